@@ -169,10 +169,12 @@ uint32_t ExternalV1::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
     uint32_t argc = 0;
     for (QKParameter *p = parameters; p != nullptr; p = p->next)
         argc++;
+    // A few arguments fit the frame; more take one block.
+    QKExternalVariableRef inline_argv[8];
     void *block = nullptr;
-    if (!QKMemoryAllocate(sizeof(QKExternalVariableRef) * (size_t(argc) + 1), block))
+    if (argc > 8 && !QKMemoryAllocate(sizeof(QKExternalVariableRef) * (size_t(argc) + 1), block))
         return kQKExecutionStatusError;
-    QKExternalVariableRef *argv = static_cast<QKExternalVariableRef *>(block);
+    QKExternalVariableRef *argv = argc > 8 ? static_cast<QKExternalVariableRef *>(block) : inline_argv;
     uint32_t i = 0;
     for (QKParameter *p = parameters; p != nullptr; p = p->next)
         argv[i++] = ArgumentOf(ctx, p);
@@ -195,13 +197,11 @@ uint32_t ExternalV1::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
                              &call, code)) {
             QKExternalThrowException(getName(), code);
         } else if (call.answer != 0) {
-            QKExecutionContext result_ctx(object);
-            result_ctx.setTheResultToValue(result->getValue());
+            ctx.setTheResultToValue(result->getValue());
             status = kQKExecutionStatusNormal;
         } else {
             QKStringRef hint = nullptr;
-            QKExecutionContext hint_ctx(object);
-            if (!hint_ctx.convertToString(result->getValue(), hint))
+            if (!ctx.convertToString(result->getValue(), hint))
                 hint = QKValueRetain(kQKEmptyString);
             QKExternalThrow(kQKExecErrorExternalFailed, hint);
             QKValueRelease(hint);
@@ -216,7 +216,7 @@ uint32_t ExternalV1::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
             QKExternalReferenceVariableDetach(arg);
         QKExternalVariableReleaseObject(arg);
     }
-    QKMemoryDeallocate(argv);
+    QKMemoryDeallocate(block);
     if (it != nullptr && it->references > 1)
         QKExternalReferenceVariableDetach(it);
     QKExternalVariableReleaseObject(it);

@@ -19,6 +19,49 @@ QKExternalVariable_::~QKExternalVariable_() {
 
 namespace {
 
+// A handler call makes a variable object per argument, one for its result and one on "it":
+// freed objects are kept for the next call (the interface is for the engine thread), so
+// that a call in a loop allocates none of them.
+// Sanitizer builds free every object, so that a use after the last release is reported.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t kQKRecycledLimit = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr uint32_t kQKRecycledLimit = 0;
+#else
+constexpr uint32_t kQKRecycledLimit = 64;
+#endif
+#else
+constexpr uint32_t kQKRecycledLimit = 64;
+#endif
+
+template <size_t Size> struct Recycler {
+    struct Block {
+        Block *next;
+    };
+    static_assert(Size >= sizeof(Block), "room for the link");
+    static inline Block *s_free = nullptr;
+    static inline uint32_t s_count = 0;
+    static void *take() {
+        if (s_free == nullptr)
+            return ::operator new(Size, std::nothrow);
+        Block *block = s_free;
+        s_free = block->next;
+        s_count--;
+        return block;
+    }
+    static void give(void *pointer) {
+        if (s_count >= kQKRecycledLimit) {
+            ::operator delete(pointer);
+            return;
+        }
+        Block *block = static_cast<Block *>(pointer);
+        block->next = s_free;
+        s_free = block;
+        s_count++;
+    }
+};
+
 class HeldVariable : public QKExternalVariable {
 public:
     HeldVariable(QKValueRef p_value, bool p_created)
@@ -35,6 +78,9 @@ public:
     }
     QKValueRef value;
     bool created;
+
+    static void *operator new(size_t size, const std::nothrow_t &) noexcept { return Recycler<sizeof(HeldVariable)>::take(); }
+    static void operator delete(void *pointer) noexcept { Recycler<sizeof(HeldVariable)>::give(pointer); }
 };
 
 class ReferenceVariable : public QKExternalVariable {
@@ -47,6 +93,11 @@ public:
         return variable != nullptr && variable->setValue(value != nullptr ? value : kQKEmptyString);
     }
     QKVariable *variable;
+
+    static void *operator new(size_t size, const std::nothrow_t &) noexcept {
+        return Recycler<sizeof(ReferenceVariable)>::take();
+    }
+    static void operator delete(void *pointer) noexcept { Recycler<sizeof(ReferenceVariable)>::give(pointer); }
 };
 
 } // namespace
