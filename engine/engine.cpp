@@ -5,8 +5,8 @@
 // - Minimal form (pasteboard): the transfer objects;
 // - Minimal form (controls): the EPS template;
 // - Minimal form (printing): the printer's job settings;
-// - Minimal form (externals): at close, the stacks, open files (the services own them),
-//   externals and the date tables beyond the engine's English one.
+// - Minimal form (externals): at close, the stacks, open files (the services own them)
+//   and the date tables beyond the engine's English one.
 #include "engine/engine.h"
 
 #include <cerrno>
@@ -17,6 +17,8 @@
 #include "controls/scrollbar.h"
 #include "images/image.h"
 #include "controls/tooltip.h"
+#include "exec/externals/externals.h"
+#include "exec/externals/main_thread.h"
 #include "exec/graphics.h"
 #include "exec/interface_object_commands.h"
 #include "exec/interface_properties.h"
@@ -26,6 +28,7 @@
 #include "network/socket.h"
 #include "images/image_rep.h"
 #include "stacks/dispatcher.h"
+#include "syntax/external_chunks.h"
 #include "stacks/logical_font_table.h"
 #include "text/fonts/font.h"
 #include "runtime/display.h"
@@ -442,6 +445,8 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKGfxInitialize();
     QKNetworkInstall();
     QKSecurityReset();
+    QKExternalsInstall();
+    QKExternalSetChunkResolver(QKChunkResolveExternalObject);
 
     QKVariable *msg = nullptr, *each = nullptr;
     if (!QKVariable::ensureGlobalWithCString("msg", msg) || !QKVariable::ensureGlobalWithCString("each", each))
@@ -528,6 +533,9 @@ static void ReleaseArguments() {
 
 int32_t QKEngineClose() {
     QKInterfaceEngineCloseIcons();
+    // The externals go without finalize: the tables the stacks release from here on do not
+    // call into the libraries any more.
+    QKExternalsBeginShutdown();
     if (QKstacks != nullptr)
         QKstacks->closeAll();
     // Messages stay locked for the rest of close.
@@ -556,6 +564,7 @@ int32_t QKEngineClose() {
     QKSocketsDestroyAll();
     // The security library's clean-ups, after the last TLS socket.
     QKSecurityFinalize();
+    QKExternalsShutdown();
     QKInterfaceTemplatesDestroy();
     // The scrollbar and image templates.
     QKScrollbarDestroyTemplate();

@@ -37,7 +37,6 @@ bool QKModeLegacyArrayFlag() { return false; }
 bool QKModeLegacyArrayReadFlag() { return false; }
 void QKModeLegacyArrayReadDone() {}
 bool QKModeReadPreambleExtras() { return false; }
-bool QKModeCanAccessHost(QKStringRef host) { return false; }
 bool QKModeEvalSecurity(QKDataRef data, QKValueRef &r_result) { return false; }
 bool QKModeFeedsEntropy() { return false; }
 bool QKModeCloseAllWithFirstStack() { return false; }

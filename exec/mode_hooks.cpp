@@ -9,3 +9,9 @@ bool QKModeFailDoInBrowser(QKExecutionContext &ctx) {
     ctx.legacyThrow(kQKExecErrorBrowserScript);
     return false;
 }
+
+// The old plug-in interface's security table asks it for a host while "network" is
+// forbidden: this build's mode lets none through.
+bool QKModeCanAccessHost(QKStringRef host) {
+    return false;
+}

@@ -154,9 +154,8 @@ static int32_t ToolByName(QKStringRef name) {
 }
 
 // Tells the stack's listeners that the tool changed (event 3).
-// Minimal form (externals): no external registers a stack listener yet (issue 'Externals
-// ...').
 static bool NotifyToolChanged(QKStack *stack, void *) {
+    stack->notifyListeners(QKStack::kQKStackEventToolChanged, nullptr);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // secure-mode guards and the comparison options.
 
 #include "script/execution_context.h"
+#include "script/script_host.h"
 
 #include "runtime/display.h"
 #include "script/error_list.h"
@@ -97,11 +98,14 @@ void QKExecutionContext::userThrow(QKValueRef value) {
 
 // "It" and the run-time variable lookup are the handlers' (handler_call.cpp).
 
-// Minimal form (externals): no external plug-in is served yet, so there is no object to
-// hand out.
+// The object a plug-in's handler serves is the context's: its weak handle, with one more
+// reference for the caller. False when there is no object or no handle can be made.
 bool QKExecutionContext::getExternalContextObjectHandle(QKObjectHandle *&r_handle) {
     r_handle = nullptr;
-    return false;
+    if (object == nullptr || QKscripthost == nullptr || QKscripthost->get_handle == nullptr)
+        return false;
+    r_handle = QKscripthost->get_handle(object);
+    return r_handle != nullptr;
 }
 
 // ---------------------------------------------------------------------------------------

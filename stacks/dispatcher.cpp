@@ -9,6 +9,7 @@
 #include "objects/message_path.h"
 #include "script/property_table.h"
 #include "objects/script_lists.h"
+#include "stacks/externals_host.h"
 #include "stacks/platform_fonts.h"
 #include "stacks/stack.h"
 #include "script/error_list.h"
@@ -52,14 +53,6 @@ void QKDispatcherStackArray::clear() {
     QKMemoryDeleteArray(stacks);
     stacks = nullptr;
     count = 0;
-}
-
-bool QKExternalHandlerList::add(QKStringRef name) {
-    return false;
-}
-
-uint32_t QKExternalHandlerList::handle(uint8_t kind, QKNameRef name, QKParameter *parameters) {
-    return kQKExecutionStatusNotHandled;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -209,7 +202,7 @@ QKDispatcher::~QKDispatcher() {
     flushFonts();
     delete[] m_start_folder;
     delete[] m_engine_folder;
-    delete m_externals;
+    QKExternalHostDestroy(m_externals);
     QKValueRelease(m_library_mapping);
     m_menu_stacks.clear();
     m_transient_stacks.clear();
@@ -490,14 +483,14 @@ void QKDispatcherSetDefaultFont(QKDispatcher *dispatcher, uint16_t version_word)
 // Externals, libraries and the start-up folders.
 
 void QKDispatcher::loadExternal(QKStringRef name) {
-    if (m_externals == nullptr) {
-        m_externals = new (std::nothrow) QKExternalHandlerList;
-        if (m_externals == nullptr)
-            return;
-    }
-    m_externals->add(name);
-    if (m_externals->isEmpty()) {
-        delete m_externals;
+    const QKExternalHost *host = QKExternalHostGet();
+    if (host == nullptr)
+        return;
+    if (m_externals == nullptr && (m_externals = host->create()) == nullptr)
+        return;
+    host->load(m_externals, name);
+    if (host->is_empty(m_externals)) {
+        host->destroy(m_externals);
         m_externals = nullptr;
     }
 }
@@ -582,7 +575,7 @@ uint32_t QKDispatcher::handle(uint8_t kind, QKNameRef name, QKParameter *paramet
         } while (entry != QKbackscripts && QKbackscripts != nullptr);
     }
     if (m_externals != nullptr) {
-        uint32_t status = m_externals->handle(kind, name, parameters);
+        uint32_t status = QKExternalHostHandle(m_externals, this, kind, name, parameters);
         if (!GoesOn(status))
             return status;
         passed = passed || status == kQKExecutionStatusPass;

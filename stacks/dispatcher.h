@@ -11,10 +11,8 @@
 // and paste in dispatcher_events.cpp; reading, finding and saving stack files in
 // dispatcher_files.cpp.
 //
-// Minimal form (externals, pasteboard): what the dispatcher holds of subsystems not built
-// yet stays empty: the externals' table (issue 'Exec modules ...') loads none and answers
-// 10. Drops and paste carry styled text only: the engine's own drags and the clipboard's
-// in-process store.
+// Minimal form (pasteboard): drops and paste carry styled text only: the engine's own drags
+// and the clipboard's in-process store.
 #pragma once
 
 struct QKPlatformFontInfo;
@@ -32,18 +30,8 @@ class QKFileHandle;
 class QKTransferData;
 struct QKPropertyTable;
 
-// The externals and their handler table. Minimal form (externals): none can be loaded.
-class QKExternalHandlerList {
-public:
-    // False: the external could not be loaded (the list holds none).
-    bool add(QKStringRef name);
-    bool isEmpty() const { return m_count == 0; }
-    // 10 when no external has a handler of the name.
-    uint32_t handle(uint8_t kind, QKNameRef name, QKParameter *parameters);
-
-private:
-    uint32_t m_count = 0;
-};
+// The dispatcher's externals: a handler table reached through the externals host.
+class QKExternalHandlerList;
 
 // A list of stacks the dispatcher knows but does not own (menus, transients, libraries).
 struct QKDispatcherStackArray {

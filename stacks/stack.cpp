@@ -6,6 +6,7 @@
 #include "objects/undo_list.h"
 
 #include "stacks/dispatcher.h"
+#include "stacks/externals_host.h"
 #include "stacks/object_number.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
@@ -230,6 +231,9 @@ QKStack::~QKStack() {
     DeleteRing(m_cards);
     m_current_card = nullptr;
     unloadExternals();
+    QKMemoryDeallocate(m_listeners);
+    m_listeners = nullptr;
+    m_listener_count = 0;
     QKValueReleaseAny(m_externals);
     // The dispatcher's path asks every stack in use: a deleted library must leave it.
     if (QKdispatcher != nullptr) {
@@ -413,8 +417,14 @@ uint32_t QKStack::handle(uint8_t kind, QKNameRef name, QKParameter *parameters, 
         return QKdynamicpath->handle(kind, name, parameters, this);
     }
     uint32_t status = detour ? kQKExecutionStatusNotHandled : handleSelf(kind, name, parameters);
-    // Minimal form (externals): externals (issue 'Externals ...') are not built; the list
-    // is never made, so none is asked.
+    // The plug-ins come after the stack's own script; a pass that none of them takes stays
+    // a pass.
+    if (m_external_handlers != nullptr &&
+        (status == kQKExecutionStatusNotHandled || (status == kQKExecutionStatusPass && pass_up != nullptr))) {
+        uint32_t external = QKExternalHostHandle(m_external_handlers, this, kind, name, parameters);
+        if (!(status == kQKExecutionStatusPass && external == kQKExecutionStatusNotHandled))
+            status = external;
+    }
     QKObject *parent = getParent();
     if (pass_up != nullptr && parent != nullptr &&
         (status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled)) {

@@ -517,6 +517,15 @@ public:
     // After the platform made the window: the stack's externals, where secure mode allows.
     void windowCreated();
     void unloadExternals();
+    QKExternalHandlerList *getExternalHandlers() const { return m_external_handlers; }
+    // The stack's listeners: callback(context, stack, event, data) for each event the stack
+    // reports (3: the tool changed). No plug-in table registers one; C++ callers do. A
+    // callback that answers false is taken off.
+    using Listener = bool (*)(void *context, QKStack *stack, uint32_t event, void *data);
+    static constexpr uint32_t kQKStackEventToolChanged = 3;
+    bool addListener(Listener callback, void *context);
+    void removeListener(Listener callback, void *context);
+    void notifyListeners(uint32_t event, void *data);
     // Forwarded to the current card.
     void installAccelerators();
     void removeAccelerators();
@@ -1055,9 +1064,14 @@ private:
     // for a window.
     void *m_drop_target = nullptr;
     QKObjectHandle *m_owner = nullptr;
-    // Minimal form (externals): externals (issue 'Externals ...') are not built; the list
-    // stays null.
+    // The plug-ins' handlers, made when the window is (null when none registered one).
     QKExternalHandlerList *m_external_handlers = nullptr;
+    struct ListenerEntry {
+        Listener callback;
+        void *context;
+    };
+    ListenerEntry *m_listeners = nullptr;
+    uint32_t m_listener_count = 0;
     int32_t m_vscroll = 0;
     QKStackWindowShape *m_window_shape = nullptr;
     QKControlIdCache *m_id_cache = nullptr;

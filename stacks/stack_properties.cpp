@@ -7,6 +7,7 @@
 // counts only while flag bit 21 is set. A stack without its own decorations behaves as
 // decorations 31 once a single decoration is set.
 #include "stacks/stack.h"
+#include "stacks/externals_host.h"
 
 #include "graphics/tile_cache.h"
 #include "objects/object_handle.h"
@@ -841,15 +842,22 @@ bool QKStack::setExternalsProperty(QKExecutionContext &, QKStringRef text) {
     return true;
 }
 
-// Minimal form (externals): no external is ever loaded, so the lists are empty.
-bool QKStack::getExternalCommandsProperty(QKExecutionContext &, QKStringRef &r_list) {
-    return RetainOrEmpty(nullptr, r_list);
+// The lists of the plug-in table; empty when the stack has none.
+static bool ExternalList(QKExternalHandlerList *list, uint32_t kind, QKStringRef &r_list) {
+    const QKExternalHost *host = QKExternalHostGet();
+    if (list == nullptr || host == nullptr)
+        return RetainOrEmpty(nullptr, r_list);
+    return kind == 0 ? host->list_externals(list, r_list) : host->list_handlers(list, kind, r_list);
 }
-bool QKStack::getExternalFunctionsProperty(QKExecutionContext &, QKStringRef &r_list) {
-    return RetainOrEmpty(nullptr, r_list);
+
+bool QKStack::getExternalCommandsProperty(QKExecutionContext &ctx, QKStringRef &r_list) {
+    return ExternalList(m_external_handlers, 1, r_list) || Failed(ctx);
 }
-bool QKStack::getExternalPackagesProperty(QKExecutionContext &, QKStringRef &r_list) {
-    return RetainOrEmpty(nullptr, r_list);
+bool QKStack::getExternalFunctionsProperty(QKExecutionContext &ctx, QKStringRef &r_list) {
+    return ExternalList(m_external_handlers, 2, r_list) || Failed(ctx);
+}
+bool QKStack::getExternalPackagesProperty(QKExecutionContext &ctx, QKStringRef &r_list) {
+    return ExternalList(m_external_handlers, 0, r_list) || Failed(ctx);
 }
 
 bool QKStack::getStackFilesProperty(QKExecutionContext &ctx, QKStringRef &r_text) {

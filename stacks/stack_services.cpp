@@ -22,6 +22,7 @@
 #include "script/secure_mode_checks.h"
 #include "stacks/card_hooks.h"
 #include "stacks/dispatcher.h"
+#include "stacks/externals_host.h"
 #include "stacks/group.h"
 #include "stacks/object_ref.h"
 #include "text/field/field.h"
@@ -438,33 +439,50 @@ void QKStack::callIdleCallback() {
 // ---------------------------------------------------------------------------------------
 // Externals.
 
-// Minimal form (externals): the list loads no library until externals are built, so the
-// list made here is always empty and destroyed again.
+// The externals load with the window: each line of "externals" in order; a table that
+// registered no handler is not kept. Secure mode's "external" category forbids all of them.
 void QKStack::windowCreated() {
     if (QKStringIsEmpty(m_externals) || m_external_handlers != nullptr ||
         !QKSecureModeAllows(kQKSecureCategoryExternal))
         return;
-    QKExternalHandlerList *list = new (std::nothrow) QKExternalHandlerList;
-    if (list == nullptr)
-        return;
-    QKStringRange *lines = nullptr;
-    uint32_t count = 0;
-    if (QKStringSplitByCharIntoRanges(m_externals, '\n', kQKStringOptionExact, lines, count)) {
-        for (uint32_t i = 0; i < count; i++) {
-            QKStringRef line = nullptr;
-            if (lines[i].count != 0 && QKStringCopySubstring(m_externals, lines[i].start, lines[i].count, line))
-                list->add(line);
-            QKValueReleaseAny(line);
-        }
-        QKMemoryDeallocate(lines);
-    }
-    if (list->isEmpty())
-        delete list;
-    else
-        m_external_handlers = list;
+    m_external_handlers = QKExternalHostLoadLines(m_externals);
 }
 
 void QKStack::unloadExternals() {
-    delete m_external_handlers;
+    QKExternalHandlerList *list = m_external_handlers;
     m_external_handlers = nullptr;
+    QKExternalHostDestroy(list);
+}
+
+bool QKStack::addListener(Listener callback, void *context) {
+    void *block = nullptr;
+    if (callback == nullptr ||
+        !QKMemoryReallocate(m_listeners, sizeof(ListenerEntry) * (size_t(m_listener_count) + 1), block))
+        return false;
+    m_listeners = static_cast<ListenerEntry *>(block);
+    m_listeners[m_listener_count++] = {callback, context};
+    return true;
+}
+
+void QKStack::removeListener(Listener callback, void *context) {
+    for (uint32_t i = 0; i < m_listener_count; i++)
+        if (m_listeners[i].callback == callback && m_listeners[i].context == context) {
+            for (uint32_t j = i + 1; j < m_listener_count; j++)
+                m_listeners[j - 1] = m_listeners[j];
+            m_listener_count--;
+            return;
+        }
+}
+
+// A listener may add or remove listeners while it is told: the walk goes over a copy.
+void QKStack::notifyListeners(uint32_t event, void *data) {
+    uint32_t count = m_listener_count;
+    void *block = nullptr;
+    if (count == 0 || !QKMemoryAllocateCopy(m_listeners, sizeof(ListenerEntry) * count, block))
+        return;
+    ListenerEntry *copy = static_cast<ListenerEntry *>(block);
+    for (uint32_t i = 0; i < count; i++)
+        if (!copy[i].callback(copy[i].context, this, event, data))
+            removeListener(copy[i].callback, copy[i].context);
+    QKMemoryDeallocate(copy);
 }

@@ -165,13 +165,15 @@ def with_peer(case, case_path, run):
     return status
 
 
-FIXTURE = re.compile(r"\{\{(base64|file):([^{}]+)\}\}")
+FIXTURE = re.compile(r"\{\{(base64|file|plugin):([^{}]+)\}\}")
 
 
 def expand_fixtures(case, args, work):
     """Puts the named image fixtures into the scripts (and files into the work folder)."""
     def expand(match):
         kind, name = match.group(1), match.group(2).strip()
+        if kind == "plugin":
+            return plugin_path(args, name)
         if not args.image_fixtures:
             sys.exit("the case names an image fixture: --image-fixtures is needed")
         path = os.path.join(os.path.abspath(args.image_fixtures), name)
@@ -185,6 +187,20 @@ def expand_fixtures(case, args, work):
     for name in case:
         if name == "script" or name.startswith("stack "):
             case[name] = FIXTURE.sub(expand, case[name])
+
+
+def plugin_path(args, name):
+    """The engine's path of a test plug-in of the build (--plugins DIR): the DLL under Wine,
+    the shared object elsewhere; a case that names one is skipped without the folder."""
+    if not args.plugins:
+        print("not run: the case names a test plug-in and no --plugins folder was given")
+        sys.exit(SKIPPED)
+    suffix = ".dll" if args.emulator else ".so"
+    path = os.path.join(os.path.abspath(args.plugins), name + suffix)
+    if not os.path.isfile(path):
+        sys.exit(f"no test plug-in {path}")
+    # Under Wine the Unix root is drive Z.
+    return ("Z:" + path if args.emulator else path).replace("\\", "/")
 
 
 def normal(text):
@@ -380,6 +396,7 @@ def main():
     parser.add_argument("--fixtures", help="the folder of the fixture stacks")
     parser.add_argument("--ui-prefix", help="the null-driver Wine prefix of engine runs with a user interface")
     parser.add_argument("--image-fixtures", help="the folder of the image fixtures the build writes")
+    parser.add_argument("--plugins", help="the folder of the test plug-ins the build makes")
     parser.add_argument("--work", required=True)
     parser.add_argument("case")
     args = parser.parse_args()

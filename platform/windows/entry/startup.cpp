@@ -1,5 +1,6 @@
 // The entry point's life after the broker test: vectors, OLE, the fibers, close.
 #include "platform/windows/entry/entry.h"
+#include "platform/windows/entry/externals_guard.h"
 
 #include <msctf.h>
 #include <ole2.h>
@@ -147,6 +148,7 @@ int QKEngineMain(HINSTANCE instance, const wchar_t *command_line) {
     QKInstallerSetPlatform(&s_installer);
     QKWindowsInstallDisplayPlatform();
     QKWindowsInstallFontProvider();
+    QKWindowsInstallExternalsGuard();
     QKWindowsFibers fibers;
     if (!fibers.convertThread())
         return -1;
