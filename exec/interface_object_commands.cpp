@@ -16,6 +16,7 @@
 #include "text/field/field.h"
 #include "text/field/text_state.h"
 #include "objects/audio_clip.h"
+#include "objects/video_clip.h"
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
 #include "objects/object.h"
@@ -66,6 +67,7 @@ QKObject *MakeTemplate(uint32_t kind) {
     case kTemplateCard: return new (std::nothrow) QKCard;
     case kTemplateGroup: return new (std::nothrow) QKGroup;
     case kTemplateAudioClip: return new (std::nothrow) QKAudioClip;
+    case kTemplateVideoClip: return new (std::nothrow) QKVideoClip;
     case kTemplateScrollbar: return new (std::nothrow) QKScrollbar;
     case kTemplateField: return new (std::nothrow) QKField;
     case kTemplateButton: return new (std::nothrow) QKButton;
@@ -77,8 +79,8 @@ QKObject *MakeTemplate(uint32_t kind) {
     }
 }
 
-constexpr uint32_t kOwnTemplates[] = {kTemplateCard, kTemplateGroup, kTemplateAudioClip, kTemplateField,
-                                      kTemplateStack, kTemplateButton};
+constexpr uint32_t kOwnTemplates[] = {kTemplateCard,  kTemplateGroup,  kTemplateAudioClip, kTemplateField,
+                                      kTemplateStack, kTemplateButton, kTemplateVideoClip};
 
 bool IsControl(const QKObject *object) {
     return object != nullptr && object->getType() >= kQKObjectTypeGroup && object->getType() <= kQKObjectTypeField;
@@ -525,8 +527,7 @@ static QKObject *CopyClip(QKObject *clip, QKStack *to, bool cut) {
     } else if (audio) {
         moved = new (std::nothrow) QKAudioClip(*static_cast<QKAudioClip *>(clip));
     } else {
-        // Minimal form (multimedia): video clips have no class to copy.
-        moved = nullptr;
+        moved = new (std::nothrow) QKVideoClip(*static_cast<QKVideoClip *>(clip));
     }
     if (moved == nullptr)
         return nullptr;

@@ -4,6 +4,8 @@
 #include "controls/button.h"
 #include "controls/scrollbar.h"
 #include "images/image.h"
+#include "objects/audio_clip.h"
+#include "objects/video_clip.h"
 #include "objects/control.h"
 #include "stacks/group.h"
 #include "text/field/field.h"
@@ -40,6 +42,10 @@ QKControl *QKRecordCreateControl(uint8_t tag) {
 QKObject *QKRecordCreateObject(uint8_t tag) {
     if (tag == kQKRecordTagStyledText)
         return new (std::nothrow) QKStyledText;
+    if (tag == kQKRecordTagAudioClip)
+        return new (std::nothrow) QKAudioClip;
+    if (tag == kQKRecordTagVideoClip)
+        return new (std::nothrow) QKVideoClip;
     return QKRecordCreateControl(tag);
 }
 

@@ -5,6 +5,8 @@
 #include "controls/button.h"
 #include "controls/scrollbar.h"
 #include "images/image.h"
+#include "objects/audio_clip.h"
+#include "objects/video_clip.h"
 #include "script/global_properties.h"
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
@@ -26,6 +28,8 @@ const ClassTable kClassTables[] = {
     {"button", &kQKButtonPropertyTable},
     {"field", &kQKFieldPropertyTable},
     {"image", &kQKImagePropertyTable},
+    {"audio clip", &kQKAudioClipPropertyTable},
+    {"video clip", &kQKVideoClipPropertyTable},
 };
 
 } // namespace
