@@ -59,7 +59,10 @@ void QKVideoClip::paste() {
 }
 
 int32_t QKVideoClipScaleWord(double scale) {
-    double word = std::trunc(scale * 65535.0);
+    // A product within rounding error of a whole number is that number, so that a scale
+    // read as word / 65535 writes the same word back.
+    double product = scale * 65535.0, whole = std::nearbyint(product);
+    double word = std::fabs(product - whole) < 1e-6 ? whole : std::trunc(product);
     if (!(word == word))
         return 0;
     if (word >= 2147483647.0)

@@ -62,5 +62,6 @@ private:
 
 extern const QKPropertyTable kQKVideoClipPropertyTable;
 
-// The stored form of a scale: trunc(scale x 65535), held to the i32 range (NaN is 0).
+// The stored form of a scale: trunc(scale x 65535), held to the i32 range (NaN is 0); a
+// product within rounding error of a whole number is that number.
 int32_t QKVideoClipScaleWord(double scale);

@@ -95,6 +95,9 @@ TEST_F(VideoClips, TheScaleWordSaturatesAndKeepsInRangeValues) {
                           {NAN, 0}, {INFINITY, INT32_MAX}};
     for (const Case &c : cases)
         EXPECT_EQ(QKVideoClipScaleWord(c.scale), c.word) << c.scale;
+    // Every word read back as word / 65535 writes the same word.
+    for (int32_t word : {-1, 1, -65535, 7, 32767, 131071, -2147483647, 2147483647})
+        EXPECT_EQ(QKVideoClipScaleWord(word / 65535.0), word) << word;
 }
 
 TEST_F(VideoClips, ACutRecordFailsAndAnOversizedOneAllocatesNothing) {
