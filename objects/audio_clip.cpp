@@ -23,6 +23,7 @@ namespace {
 
 constexpr uint32_t kPollMilliseconds = 250;
 
+// The table of the play in progress (the installed one when it began).
 const QKWaveOutProvider *s_wave_out;
 QKWaveHeader s_header;
 bool s_looping;
@@ -54,6 +55,8 @@ void CloseDevice() {
 
 // A probe device for the system volume: PCM, one channel, 22050 Hz, 8-bit.
 bool OpenProbe(uintptr_t &r_device) {
+    if (QKaudioclipdevice == 0)
+        s_wave_out = QKWaveOutGetProvider();
     if (s_wave_out == nullptr)
         return false;
     QKWaveOutFormat format = {1, 22050, 22050, 1, 8};
@@ -63,7 +66,7 @@ bool OpenProbe(uintptr_t &r_device) {
 } // namespace
 
 void QKAudioClipInstallWaveOut(const QKWaveOutProvider *provider) {
-    s_wave_out = provider;
+    QKWaveOutInstall(provider);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -185,6 +188,7 @@ uint32_t QKAudioClipVolumeWord(uint16_t template_loudness, uint16_t clip_loudnes
 }
 
 bool QKAudioClip::openAndWrite() {
+    s_wave_out = QKWaveOutGetProvider();
     if (s_wave_out == nullptr)
         return false;
     QKWaveOutFormat format;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "objects/object.h"
+#include "platform/services/wave_output.h"
 
 struct QKPropertyTable;
 
@@ -27,38 +28,8 @@ constexpr uint16_t kQKAudioFormatPlayable = 2; // unsigned 8-bit or little-endia
 constexpr uint32_t kQKAudioClipFlagLoudness = 0x4000; // the record carries the loudness
 constexpr uint32_t kQKAudioClipFlagExternal = 0x8000; // the play destination is external
 
-// The wave output, as the clip uses it: PCM on the wave mapper with the allow-synchronous
-// flag. Every call but the last four answers true on success.
-struct QKWaveOutFormat {
-    uint16_t channels;
-    uint32_t rate;
-    uint32_t bytes_per_second;
-    uint16_t block_align;
-    uint16_t bits;
-};
-
-// The one header of the engine.
-constexpr uint32_t kQKWaveHeaderLoops = 0xC; // begin-loop and end-loop
-struct QKWaveHeader {
-    const uint8_t *data;
-    uint32_t length;
-    uint32_t flags;
-    uint32_t loops;
-};
-
-struct QKWaveOutProvider {
-    bool (*open)(const QKWaveOutFormat &format, uintptr_t &r_device);
-    bool (*getVolume)(uintptr_t device, uint32_t &r_volume);
-    bool (*setVolume)(uintptr_t device, uint32_t volume);
-    bool (*prepare)(uintptr_t device, QKWaveHeader &header);
-    bool (*write)(uintptr_t device, QKWaveHeader &header);
-    bool (*isDone)(uintptr_t device, const QKWaveHeader &header);
-    void (*reset)(uintptr_t device);
-    void (*unprepare)(uintptr_t device, QKWaveHeader &header);
-    void (*close)(uintptr_t device);
-};
-
-// Null uninstalls (every open then fails).
+// Installs the wave output the clips use (platform/services/wave_output.h); null
+// uninstalls it, and every open then fails.
 void QKAudioClipInstallWaveOut(const QKWaveOutProvider *provider);
 
 class QKAudioClip : public QKObject {
