@@ -405,6 +405,27 @@ TEST_F(AudioClips, WithoutADeviceTheClipLastsItsDurationThenPlayStoppedReachesTh
     }
 }
 
+TEST_F(AudioClips, AVisualEffectsSoundPlaysTheStacksClipOfThatName) {
+    MakeChain();
+    QKAudioClipInstallWaveOut(&kRecorder);
+    QKAudioClip *clip = new QKAudioClip;
+    ASSERT_TRUE(Import(*clip, std::string(64, '\x01'), "beep"));
+    stack->appendAudioClip(clip);
+    QKTestString other(u"no such clip or file");
+    stack->playEffectSound(other.get());
+    EXPECT_EQ(QKplayingaudioclip, nullptr);
+    EXPECT_TRUE(log.calls.empty());
+    QKTestString beep(u"Beep");
+    stack->playEffectSound(beep.get());
+    EXPECT_EQ(QKplayingaudioclip, clip);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"open", "setVolume 4294967295", "prepare", "write"}));
+    // A name that no clip has leaves the playing one alone.
+    stack->playEffectSound(other.get());
+    EXPECT_EQ(QKplayingaudioclip, clip);
+    QKAudioClipAbortCurrent();
+    EXPECT_EQ(log.closes, 1);
+}
+
 TEST_F(AudioClips, TheSystemVolumeReadsTheProbeDeviceOrTheEnginesOwnLoudness) {
     QKAudioClipInstallWaveOut(&kRecorder);
     struct Case {
