@@ -16,7 +16,6 @@
 #include <new>
 
 #include "controls/scrollbar.h"
-#include "objects/audio_clip.h"
 #include "images/image.h"
 #include "controls/tooltip.h"
 #include "exec/graphics.h"
@@ -468,9 +467,6 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     // The templates of every kind whose class exists; the others come with their classes.
     if (!QKInterfaceTemplatesCreate())
         return false;
-    // The engine's play loudness is the system's wave output volume at start-up.
-    if (QKAudioClip *audio = QKAudioClipGetTemplate())
-        audio->initLoudness();
     if (!QKObjectListsCreate() || !QKPatternListCreate())
         return false;
     QKImageRepCacheInitialize();

@@ -233,6 +233,11 @@ void QKMultimediaExecPlayAudioClip(QKExecutionContext &ctx, QKStack *stack, uint
     QKAudioClipAbortCurrent();
     if (stack == nullptr)
         stack = QKdefaultstack;
+    // The engine's play loudness is read from the system when a sound first plays, not at
+    // start-up: opening a probe device there would wake the sound system of every run.
+    if (!QKAudioClipLoudnessKnown())
+        if (QKAudioClip *model = QKAudioClipGetTemplate())
+            model->initLoudness();
     if (!QKAudioClipLoudnessKnown())
         return;
     QKObject *found = FindClip(stack, kind, name, kQKObjectTypeAudioClip);
