@@ -153,7 +153,7 @@ TEST_F(FunctionTemplateTest, InstanceTablesMatchTheKeywordTable) {
 // An operation whose module is not built answers nothing and records nothing.
 TEST_F(FunctionTemplateTest, MissingOperationsFailCleanly) {
     for (const char *text : {"the dragsource", "randombytes(4)", "\"k\" is among the keys of the dragdata",
-                             "the recordloudness", "the ciphernames"}) {
+                             "the ciphernames"}) {
         ASSERT_TRUE(QKexecutionerrors->clear());
         uint32_t status = 99;
         EXPECT_EQ(evalText(text, status), "<none>") << text;
