@@ -17,6 +17,7 @@
 #include "text/field/text_state.h"
 #include "objects/audio_clip.h"
 #include "objects/video_clip.h"
+#include "controls/player.h"
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
 #include "objects/object.h"
@@ -68,6 +69,7 @@ QKObject *MakeTemplate(uint32_t kind) {
     case kTemplateGroup: return new (std::nothrow) QKGroup;
     case kTemplateAudioClip: return new (std::nothrow) QKAudioClip;
     case kTemplateVideoClip: return new (std::nothrow) QKVideoClip;
+    case kTemplatePlayer: return new (std::nothrow) QKPlayer;
     case kTemplateScrollbar: return new (std::nothrow) QKScrollbar;
     case kTemplateField: return new (std::nothrow) QKField;
     case kTemplateButton: return new (std::nothrow) QKButton;
@@ -80,7 +82,7 @@ QKObject *MakeTemplate(uint32_t kind) {
 }
 
 constexpr uint32_t kOwnTemplates[] = {kTemplateCard,  kTemplateGroup,  kTemplateAudioClip, kTemplateField,
-                                      kTemplateStack, kTemplateButton, kTemplateVideoClip};
+                                      kTemplateStack, kTemplateButton, kTemplateVideoClip, kTemplatePlayer};
 
 bool IsControl(const QKObject *object) {
     return object != nullptr && object->getType() >= kQKObjectTypeGroup && object->getType() <= kQKObjectTypeField;

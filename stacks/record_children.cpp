@@ -2,6 +2,7 @@
 #include "stacks/record_children.h"
 
 #include "controls/button.h"
+#include "controls/player.h"
 #include "controls/scrollbar.h"
 #include "images/image.h"
 #include "objects/audio_clip.h"
@@ -36,6 +37,8 @@ QKControl *QKRecordCreateControl(uint8_t tag) {
         return new (std::nothrow) QKButton;
     if (tag == kQKRecordTagImage)
         return new (std::nothrow) QKImage;
+    if (tag == kQKRecordTagPlayer)
+        return new (std::nothrow) QKPlayer;
     return nullptr;
 }
 
@@ -67,7 +70,7 @@ uint32_t QKRecordLoadControl(uint8_t tag, QKObject *parent, QKFileHandle *stream
 uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t part, bool force_extended) {
     uint32_t type = control->getType();
     if (type != kQKObjectTypeGroup && type != kQKObjectTypeScrollbar && type != kQKObjectTypeField &&
-        type != kQKObjectTypeButton && type != kQKObjectTypeImage)
+        type != kQKObjectTypeButton && type != kQKObjectTypeImage && type != kQKObjectTypePlayer)
         return kQKStreamError;
     return control->save(stream, part, force_extended);
 }

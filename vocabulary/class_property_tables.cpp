@@ -3,6 +3,7 @@
 #include "vocabulary/class_property_tables.h"
 
 #include "controls/button.h"
+#include "controls/player.h"
 #include "controls/scrollbar.h"
 #include "images/image.h"
 #include "objects/audio_clip.h"
@@ -30,6 +31,7 @@ const ClassTable kClassTables[] = {
     {"image", &kQKImagePropertyTable},
     {"audio clip", &kQKAudioClipPropertyTable},
     {"video clip", &kQKVideoClipPropertyTable},
+    {"player", &kQKPlayerPropertyTable},
 };
 
 } // namespace
