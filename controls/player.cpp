@@ -102,8 +102,12 @@ void QKPlayer::timer(QKNameRef name, QKParameter *parameters) {
     QKControl::timer(name, parameters);
 }
 
+// A product within rounding error of a whole number is that number, so that a rate read as
+// word x 10 / 2147483647 writes the same word back (the error of the two steps is a few
+// units in the last place of a number near 2^31, far below the 1/1000 allowed here).
 int32_t QKPlayerRateWord(double rate) {
-    double word = std::trunc(rate / 10.0 * 2147483647.0);
+    double product = rate / 10.0 * 2147483647.0, whole = std::nearbyint(product);
+    double word = std::fabs(product - whole) < 1e-3 ? whole : std::trunc(product);
     if (!(word == word))
         return 0;
     if (word >= 2147483647.0)

@@ -1,6 +1,7 @@
-// Writes audio and video clip seeds with the engine's own savers: clip records for the
-// media record fuzzer (its kind and version byte, then the record after its tag) and
-// pickles of clips for the pickle fuzzer.
+// Writes audio and video clip and player seeds with the engine's own savers: clip records
+// for the media record fuzzer (its kind and version byte, then the record after its tag),
+// player records for the player record fuzzer, and pickles of clips and a player for the
+// pickle fuzzer.
 //
 //   media_seeds CORPUS_FOLDER
 //
@@ -9,6 +10,7 @@
 
 #include "../media_record_save.h"
 #include "control_seeds.h"
+#include "controls/player.h"
 #include "objects/audio_clip.h"
 #include "objects/video_clip.h"
 
@@ -59,7 +61,23 @@ bool WriteSeeds() {
                              std::string(1, char(selector)) + record.substr(1)) &&
                  ok;
         }
-    ok = QKSeedWritePickles("clips", {clips[0], clips[3]}) && ok;
+    QKPlayer *player = new QKPlayer;
+    player->assignNameFromCString("movie");
+    QKExecutionContext ctx;
+    QKStringRef text = nullptr;
+    QKStringCreateWithCString("intro.avi", text);
+    player->setFileNameProperty(ctx, text);
+    QKValueRelease(text);
+    QKStringCreateWithCString("100,tick\n2000,tock", text);
+    player->setCallbacksProperty(ctx, text);
+    QKValueRelease(text);
+    player->setPlayRateProperty(ctx, 1.5);
+    uint32_t end = 3000;
+    player->setEndTimeProperty(ctx, &end);
+    const char *player_names[] = {"player"};
+    ok = QKSeedWriteRecords("player_record", player_names, &player, 1, 2400) && ok;
+    ok = QKSeedWritePickles("clips", {clips[0], clips[3], player}) && ok;
+    delete player;
     for (QKObject *clip : clips)
         delete clip;
     return ok;

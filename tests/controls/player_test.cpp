@@ -118,6 +118,9 @@ TEST_F(Players, ARateBeyondTheWordSaturates) {
     } cases[] = {{10.0, INT32_MAX}, {1e9, INT32_MAX}, {-1e9, INT32_MIN}, {NAN, 0}, {0.0, 0}};
     for (const auto &c : cases)
         EXPECT_EQ(QKPlayerRateWord(c.rate), c.word) << c.rate;
+    // Every word read back as word x 10 / 2147483647 writes the same word.
+    for (int32_t word : {1, -1, 41, 429496729, 1073741823, 2147483646, INT32_MAX, -2147483647})
+        EXPECT_EQ(QKPlayerRateWord(word * 10.0 / 2147483647.0), word) << word;
 }
 
 TEST_F(Players, ACutRecordFailsAndMakesNothing) {
