@@ -11,6 +11,7 @@
 // A played mu-law clip saves its file form. Reading checks the size against the bytes left
 // before it allocates, and keeps nothing of a cut record.
 #include "objects/audio_clip.h"
+#include "objects/engine_utilities.h"
 
 #include "formats/stream_primitives.h"
 #include "objects/object_property_adapters.h"
@@ -54,12 +55,21 @@ struct QKAudioClipRecord {
         return kQKStreamOk;
     }
 
+    // A converted mu-law clip saves its file form: put back, or, while the device still
+    // reads the converted samples, written from where it is kept.
     static uint32_t save(QKAudioClip &clip, QKFileHandle *stream) {
-        clip.restoreUnconverted();
-        uint32_t status = QKStreamWriteUInt32(clip.m_size, stream);
-        if (status == kQKStreamOk && clip.m_size != 0)
-            status = QKStreamWriteBytes(clip.m_samples, 1, clip.m_size, stream);
+        bool playing = QKplayingaudioclip == &clip && clip.m_old_samples != nullptr;
+        if (!playing)
+            clip.restoreUnconverted();
+        const uint8_t *samples = playing ? clip.m_old_samples : clip.m_samples;
+        uint32_t size = playing ? clip.m_old_size : clip.m_size;
+        uint32_t status = QKStreamWriteUInt32(size, stream);
+        if (status == kQKStreamOk && size != 0)
+            status = QKStreamWriteBytes(samples, 1, size, stream);
         uint16_t fields[4] = {clip.m_format, clip.m_channels, clip.m_width, clip.m_rate};
+        if (playing)
+            fields[0] = clip.m_old_format, fields[1] = clip.m_old_channels, fields[2] = clip.m_old_width,
+            fields[3] = clip.m_old_rate;
         for (uint16_t f : fields)
             if (status == kQKStreamOk)
                 status = QKStreamWriteUInt16(f, stream);
@@ -70,9 +80,6 @@ struct QKAudioClipRecord {
 };
 
 uint32_t QKAudioClip::save(QKFileHandle *stream, uint32_t part, bool force_extended) {
-    // The playing clip's device reads the samples that saving may put back.
-    if (QKplayingaudioclip == this && m_old_samples != nullptr)
-        stop(true);
     uint32_t status = QKStreamWriteUInt8(kQKRecordTagAudioClip, stream);
     if (status == kQKStreamOk)
         status = QKObject::save(stream, part, force_extended);

@@ -300,6 +300,24 @@ TEST_F(AudioClips, ARecordComesBackAtBothVersionsAndAPlayedMuLawClipSavesItsFile
     }
 }
 
+TEST_F(AudioClips, APlayingMuLawClipSavesItsFileFormAndKeepsPlaying) {
+    QKAudioClipInstallWaveOut(&kRecorder);
+    QKAudioClip *clip = new QKAudioClip;
+    ASSERT_TRUE(Import(*clip, Bytes("2e736e64 00000018 00000004 00000001 00001f40 00000001 00ff7f80")));
+    std::string file_form = Samples(*clip);
+    QKAudioClip still(*clip);
+    std::string expected = save(still, 7000);
+    start(clip);
+    ASSERT_EQ(QKplayingaudioclip, clip);
+    const uint8_t *playing = clip->getSamples();
+    EXPECT_EQ(save(*clip, 7000), expected);
+    EXPECT_EQ(clip->getSamples(), playing) << "the device's samples stay where they are";
+    EXPECT_EQ(log.header.data, playing);
+    EXPECT_EQ(log.closes, 0);
+    QKAudioClipAbortCurrent();
+    delete clip;
+}
+
 TEST_F(AudioClips, ACutRecordFailsAndARecordClaimingMoreThanItHoldsAllocatesNothing) {
     QKAudioClip clip;
     ASSERT_TRUE(Import(clip, Bytes("52494646 2c000000 57415645 666d7420 10000000 0100 0200 11 2b0000 44ac0000 0400 1000"
