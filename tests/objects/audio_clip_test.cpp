@@ -32,15 +32,11 @@ struct Fixture {
     std::string file, pcm;
 };
 
-// The fixtures of audio_fixtures.py, written once for the whole program.
+// The fixtures that audio_fixtures.py wrote at build time.
 const std::vector<Fixture> &Fixtures() {
     static std::vector<Fixture> fixtures = [] {
         std::vector<Fixture> list;
-        std::filesystem::path folder = std::filesystem::path(QKTestTempDir()) / "audio_clip_fixtures";
-        std::filesystem::path script = QK_AUDIO_FIXTURES_SCRIPT;
-        std::string command = "/usr/bin/python3 '" + script.string() + "' '" + folder.string() + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0)
-            return list;
+        std::filesystem::path folder = QK_AUDIO_FIXTURES;
         std::istringstream manifest(ReadFile(folder / "manifest.txt"));
         Fixture f;
         while (manifest >> f.name >> f.channels >> f.width >> f.rate) {
