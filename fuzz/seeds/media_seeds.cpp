@@ -1,18 +1,20 @@
 // Writes audio and video clip and player seeds with the engine's own savers: clip records
 // for the media record fuzzer (its kind and version byte, then the record after its tag),
-// player records for the player record fuzzer, and pickles of clips and a player for the
-// pickle fuzzer.
+// player records for the player record fuzzer, pickles of clips and a player for the
+// pickle fuzzer, and a whole stack file holding them for the stack-file fuzzer.
 //
 //   media_seeds CORPUS_FOLDER
 //
 // Each seed is CORPUS_FOLDER/<fuzzer>/engine-<name>.
 #include <string>
 
+#include "../fuzz_stack_save.h"
 #include "../media_record_save.h"
 #include "control_seeds.h"
 #include "controls/player.h"
 #include "objects/audio_clip.h"
 #include "objects/video_clip.h"
+#include "stacks/card.h"
 
 namespace {
 
@@ -77,7 +79,24 @@ bool WriteSeeds() {
     const char *player_names[] = {"player"};
     ok = QKSeedWriteRecords("player_record", player_names, &player, 1, 2400) && ok;
     ok = QKSeedWritePickles("clips", {clips[0], clips[3], player}) && ok;
-    delete player;
+
+    // The stack-file fuzzer's whole-file reader (selector 2) over a stack holding both clip
+    // kinds and the player on its card.
+    QKStack *stack = new QKStack;
+    stack->assignNameFromCString("Media");
+    QKCard *card = new QKCard;
+    stack->addCard(card);
+    stack->appendAudioClip(new QKAudioClip(*static_cast<QKAudioClip *>(clips[0])));
+    stack->appendVideoClip(new QKVideoClip(*static_cast<QKVideoClip *>(clips[3])));
+    player->setParent(stack);
+    player->setId(stack->newId());
+    stack->appendControl(player);
+    card->addControl(player, nullptr);
+    for (uint32_t version : {7000u, 5500u}) {
+        std::string file = QKFuzzSaveStack(stack, version);
+        ok = QKSeedWrite("stack_files", "media-file-" + std::to_string(version), std::string(1, '\x02') + file) && ok;
+    }
+    delete stack;
     for (QKObject *clip : clips)
         delete clip;
     return ok;
