@@ -1,6 +1,7 @@
 // The Multimedia module's properties (see multimedia.h).
 #include "exec/multimedia.h"
 
+#include "controls/player.h"
 #include "exec/secure_mode.h"
 #include "exec/urls.h"
 #include "objects/audio_clip.h"
@@ -279,12 +280,16 @@ void QKMultimediaEvalMovie(QKExecutionContext &ctx, QKStringRef &r_movies) {
     SetText(ctx, "done", r_movies);
 }
 
-void QKMultimediaExecStartPlayer(QKExecutionContext &ctx, QKObject *) {
-    SetResult(ctx, kNotPlaying);
+// Playing is opening the movie (which fails, but for an empty name) and resuming it.
+void QKMultimediaExecStartPlayer(QKExecutionContext &ctx, QKObject *player) {
+    if (player != nullptr && player->getType() == kQKObjectTypePlayer)
+        static_cast<QKPlayer *>(player)->openMovie(&ctx);
 }
 
-void QKMultimediaExecStopPlayingObject(QKExecutionContext &, QKObject *) {
-    QKAudioClipAbortCurrent();
+// A player that is never open has nothing to pause; any other object stops the sound.
+void QKMultimediaExecStopPlayingObject(QKExecutionContext &, QKObject *object) {
+    if (object == nullptr || object->getType() != kQKObjectTypePlayer)
+        QKAudioClipAbortCurrent();
 }
 
 void QKMultimediaExecPlayVideoClip(QKExecutionContext &ctx, QKStack *, uint32_t, QKStringRef, bool, const QKPoint *,
