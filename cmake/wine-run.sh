@@ -10,7 +10,10 @@ if [ -z "${QK_WINE_PREFIX:-}" ]; then
   QK_WINE_PREFIX="$d/wineprefix"
 fi
 export WINEPREFIX="$QK_WINE_PREFIX" WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No sound drivers: a machine without a sound card has no wave device (waveOutOpen fails,
+# as the audio clips expect there), and the ALSA driver would write its complaints into
+# the program's output.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv=}"
 # The prefix's settings have a version: a prefix made by an older script is made anew.
 prefix_version=3
 ready() { [ "$(cat "$WINEPREFIX/.qk-ready" 2>/dev/null)" = "$prefix_version" ]; }

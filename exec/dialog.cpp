@@ -613,14 +613,14 @@ void QKPrintingExecAnswerPageSetup(QKExecutionContext &ctx, bool sheet) {
     QKDialogExecPrinting(ctx, QKN_Page_Setup_Dialog, "pagesetup", sheet);
 }
 
-// Minimal form (multimedia): the Multimedia module's choosers (issue 'Multimedia module
-// ...') have no media layer here, so they give its failure texts.
+// The effect chooser and the sound settings dialog are QuickTime's, which this system
+// cannot load: both answer as when it fails to initialise.
 void QKMultimediaExecAnswerEffect(QKExecutionContext &ctx) {
     ctx.setTheResultToEmpty();
-    ctx.setTheResultToCString("can't get effect list");
+    ctx.setTheResultToCString("could not initialize quicktime");
 }
 
 void QKMultimediaExecAnswerRecord(QKExecutionContext &ctx) {
     ctx.setTheResultToEmpty();
-    ctx.setTheResultToCString("can't open dialog");
+    ctx.setTheResultToCString("could not initialize quicktime");
 }

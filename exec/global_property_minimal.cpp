@@ -1,4 +1,4 @@
-// Minimal form (printing, multimedia, pasteboard): the
+// Minimal form (printing, pasteboard): the
 // global property accessors whose modules are not built fail through the context (see the
 // header).
 
@@ -53,30 +53,6 @@ void QKPrintingSetPrintRotated(QKExecutionContext &ctx, bool value) { QKGlobalPr
 void QKPrintingGetPrintCardBorders(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKPrintingSetPrintCardBorders(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKPrintingGetAvailablePrinters(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaGetRecordSampleSize(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaSetRecordSampleSize(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaGetRecordRate(QKExecutionContext &ctx, double &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaSetRecordRate(QKExecutionContext &ctx, double value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaGetRecordChannels(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaSetRecordChannels(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaGetRecordFormat(QKExecutionContext &ctx, int32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaSetRecordFormat(QKExecutionContext &ctx, int32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaGetRecordCompression(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaSetRecordCompression(QKExecutionContext &ctx, QKStringRef value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaGetRecordInput(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaSetRecordInput(QKExecutionContext &ctx, QKStringRef value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaGetPlayDestination(QKExecutionContext &ctx, int32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaSetPlayDestination(QKExecutionContext &ctx, int32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaGetPlayLoudness(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaSetPlayLoudness(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaGetQtIdleRate(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaSetQtIdleRate(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaGetDontUseQt(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaSetDontUseQt(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaGetDontUseQtEffects(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaSetDontUseQtEffects(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaGetRecording(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKMultimediaSetRecording(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKPasteboardGetDragAction(QKExecutionContext &ctx, int32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKPasteboardSetDragAction(QKExecutionContext &ctx, int32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKPasteboardGetAcceptDrop(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }

@@ -15,6 +15,8 @@
 #include "text/field/field.h"
 #include "text/field/text_state.h"
 #include "objects/audio_clip.h"
+#include "objects/video_clip.h"
+#include "controls/player.h"
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
 #include "objects/object.h"
@@ -65,6 +67,8 @@ QKObject *MakeTemplate(uint32_t kind) {
     case kTemplateCard: return new (std::nothrow) QKCard;
     case kTemplateGroup: return new (std::nothrow) QKGroup;
     case kTemplateAudioClip: return new (std::nothrow) QKAudioClip;
+    case kTemplateVideoClip: return new (std::nothrow) QKVideoClip;
+    case kTemplatePlayer: return new (std::nothrow) QKPlayer;
     case kTemplateScrollbar: return new (std::nothrow) QKScrollbar;
     case kTemplateField: return new (std::nothrow) QKField;
     case kTemplateButton: return new (std::nothrow) QKButton;
@@ -76,8 +80,8 @@ QKObject *MakeTemplate(uint32_t kind) {
     }
 }
 
-constexpr uint32_t kOwnTemplates[] = {kTemplateCard, kTemplateGroup, kTemplateAudioClip, kTemplateField,
-                                      kTemplateStack, kTemplateButton};
+constexpr uint32_t kOwnTemplates[] = {kTemplateCard,  kTemplateGroup,  kTemplateAudioClip, kTemplateField,
+                                      kTemplateStack, kTemplateButton, kTemplateVideoClip, kTemplatePlayer};
 
 bool IsControl(const QKObject *object) {
     return object != nullptr && object->getType() >= kQKObjectTypeGroup && object->getType() <= kQKObjectTypeField;
@@ -524,8 +528,7 @@ static QKObject *CopyClip(QKObject *clip, QKStack *to, bool cut) {
     } else if (audio) {
         moved = new (std::nothrow) QKAudioClip(*static_cast<QKAudioClip *>(clip));
     } else {
-        // Minimal form (multimedia): video clips have no class to copy.
-        moved = nullptr;
+        moved = new (std::nothrow) QKVideoClip(*static_cast<QKVideoClip *>(clip));
     }
     if (moved == nullptr)
         return nullptr;

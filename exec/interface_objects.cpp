@@ -5,6 +5,9 @@
 
 #include "exec/interface_objects.h"
 
+#include "objects/audio_clip.h"
+#include "objects/engine_utilities.h"
+
 #include "exec/engine_execution.h"
 #include "exec/graphics.h"
 #include "images/image.h"
@@ -263,14 +266,19 @@ static void ClipById(QKExecutionContext &ctx, QKObjectPart current, uint32_t typ
     Found(clip, 0, ctx, kQKExecErrorObjectControlOfCard, r_found);
 }
 
-// Minimal form (multimedia): no clip plays and no player exists yet, so a name that no clip
-// of the stack has is a miss; the playing clip and the playing players are not asked.
+// A name that no clip of the stack has may be the playing clip's (a sound file plays in a
+// clip of no stack).
+// Minimal form (multimedia): players are not built, so for a video clip the playing
+// players are not asked.
 static void ClipByName(QKExecutionContext &ctx, QKObjectPart current, uint32_t type, QKNameRef name,
                        QKObjectPart &r_found) {
     QKStack *stack = StackOf(current);
     QKObject *clip = nullptr;
     if (stack != nullptr && name != nullptr)
         stack->findClipByNameOrNumber(type, name, clip);
+    if (clip == nullptr && name != nullptr && type == kQKObjectTypeAudioClip && QKplayingaudioclip != nullptr &&
+        QKplayingaudioclip->hasName(name))
+        clip = QKplayingaudioclip;
     Found(clip, 0, ctx, kQKExecErrorObjectControlOfCard, r_found);
 }
 

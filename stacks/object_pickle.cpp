@@ -144,7 +144,6 @@ static QKObject *NewObjectForTag(uint8_t tag) {
     }
     if (tag == kQKRecordTagCard)
         return new (std::nothrow) QKCard;
-    // Minimal form (multimedia): clips have no records yet (stacks/record_children.h).
     return QKRecordCreateObject(tag);
 }
 

@@ -4,8 +4,11 @@
 #include "controls/button.h"
 #include "controls/color_palette.h"
 #include "controls/magnifier.h"
+#include "controls/player.h"
 #include "controls/scrollbar.h"
 #include "images/image.h"
+#include "objects/audio_clip.h"
+#include "objects/video_clip.h"
 #include "objects/control.h"
 #include "stacks/group.h"
 #include "text/field/field.h"
@@ -40,12 +43,18 @@ QKControl *QKRecordCreateControl(uint8_t tag) {
         return new (std::nothrow) QKMagnifier;
     if (tag == kQKRecordTagColorPalette)
         return new (std::nothrow) QKColorPalette;
+    if (tag == kQKRecordTagPlayer)
+        return new (std::nothrow) QKPlayer;
     return nullptr;
 }
 
 QKObject *QKRecordCreateObject(uint8_t tag) {
     if (tag == kQKRecordTagStyledText)
         return new (std::nothrow) QKStyledText;
+    if (tag == kQKRecordTagAudioClip)
+        return new (std::nothrow) QKAudioClip;
+    if (tag == kQKRecordTagVideoClip)
+        return new (std::nothrow) QKVideoClip;
     return QKRecordCreateControl(tag);
 }
 
@@ -68,7 +77,7 @@ uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t 
     uint32_t type = control->getType();
     if (type != kQKObjectTypeGroup && type != kQKObjectTypeScrollbar && type != kQKObjectTypeField &&
         type != kQKObjectTypeButton && type != kQKObjectTypeImage && type != kQKObjectTypeMagnifier &&
-        type != kQKObjectTypeColorPalette)
+        type != kQKObjectTypeColorPalette && type != kQKObjectTypePlayer)
         return kQKStreamError;
     return control->save(stream, part, force_extended);
 }

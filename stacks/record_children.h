@@ -1,14 +1,14 @@
 // The tags of the records that stand for controls and clips inside stack files, group
 // records, copied cards and pickles, and the one place that makes or saves a child by tag.
 //
-// Groups, buttons, fields (tag 10, with their card data and scrollbars), images,
-// scrollbars, magnifiers and colour palettes have their records; so has the styled-text
-// holder (tag 25, text/formats/styled_text.h), which travels in pickles.
+// Groups, buttons, fields (tag 10, with their card data and scrollbars), images, players,
+// scrollbars, magnifiers and colour palettes have their records; so have the audio and video
+// clips (tags 20 and 21, held by stacks) and the styled-text holder (tag 25,
+// text/formats/styled_text.h), which travels in pickles.
 //
-// Minimal form (controls, multimedia): graphics, EPS objects, players and clips have no
-// records yet (issue 'Graphics, EPS objects, palettes, magnifiers, players and clips'): a
-// record of one fails to load (2) and makes nothing, and a stack or group that holds one
-// fails to save (2).
+// Minimal form (controls): graphics and EPS objects have no records yet (issue 'Graphics and
+// EPS objects'): a record of one fails to load (2) and makes nothing, and a stack or group
+// that holds one fails to save (2).
 #pragma once
 
 #include <cstdint>
@@ -45,7 +45,7 @@ bool QKRecordIsControlTag(uint8_t tag);
 // for a control whose record is not built, or when memory runs out.
 QKControl *QKRecordCreateControl(uint8_t tag);
 // A new object for a tag that a pickle may hold besides stacks and cards: a control as
-// above, or a styled-text holder. Null for any other tag or when memory runs out.
+// above, an audio or video clip, or a styled-text holder. Null for any other tag or when memory runs out.
 QKObject *QKRecordCreateObject(uint8_t tag);
 // A new control of the tag, given the parent and loaded (the tag was read); on failure
 // nothing is kept and the status is the load's (2 for a tag with no record).

@@ -11,6 +11,7 @@
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "objects/audio_clip.h"
+#include "objects/video_clip.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_handle.h"
 #include "objects/object_list.h"
@@ -140,23 +141,29 @@ void QKStack::copyCardsFrom(const QKStack &source) {
     } while (card != source.m_cards);
 }
 
-// Minimal form (multimedia): audio clips have no copy until the clips issue (issue
-// 'Controls ...'): a copy is a new clip with the source's id and name; video clips are not
-// built, so there are none to copy.
-void QKStack::copyClipsFrom(const QKStack &source) {
-    QKObject *clip = source.m_audio_clips;
+// Clips keep their ids and names in the copy.
+static void CopyClipRing(QKObject *ring, QKStack *to, QKObject *&r_ring) {
+    QKObject *clip = ring;
     if (clip == nullptr)
         return;
     do {
-        QKAudioClip *copy = new (std::nothrow) QKAudioClip;
+        QKObject *copy = nullptr;
+        if (clip->getType() == kQKObjectTypeAudioClip)
+            copy = new (std::nothrow) QKAudioClip(*static_cast<QKAudioClip *>(clip));
+        else
+            copy = new (std::nothrow) QKVideoClip(*static_cast<QKVideoClip *>(clip));
         if (copy != nullptr) {
             copy->setId(clip->getId());
-            copy->assignName(clip->getName());
-            copy->setParent(this);
-            copy->appendTo(m_audio_clips);
+            copy->setParent(to);
+            copy->appendTo(r_ring);
         }
         clip = static_cast<QKObject *>(clip->next());
-    } while (clip != source.m_audio_clips);
+    } while (clip != ring);
+}
+
+void QKStack::copyClipsFrom(const QKStack &source) {
+    CopyClipRing(source.m_audio_clips, this, m_audio_clips);
+    CopyClipRing(source.m_video_clips, this, m_video_clips);
 }
 
 // The groups that ungroup kept for the next group command and whose parent is the stack go

@@ -586,6 +586,8 @@ public:
     // compositor draws it in place of the stack.
     void redrawWindowRegion(QKGfxRegion *region);
     void redrawWindowRegionWith(QKGfxRegion *region, QKStackCompositor compositor, void *data);
+    // Plays a visual effect's sound (stack_effects.cpp).
+    void playEffectSound(QKStringRef sound);
     void refreshExtendedStyle();
     void enableWindow(bool enable);
     void showWindow(bool no_activate);

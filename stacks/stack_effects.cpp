@@ -12,7 +12,15 @@
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/screen_lock.h"
+#include "script/secure_mode_checks.h"
 #include "script/visual_effect.h"
+#include "objects/audio_clip.h"
+#include "objects/engine_utilities.h"
+#include "platform/services/file_handle.h"
+#include "platform/services/file_streams.h"
+#include "platform/services/resolved_paths.h"
+#include "platform/services/system_services.h"
+#include "runtime/predefined_names.h"
 #include "stacks/card.h"
 #include "stacks/stack_surface.h"
 #include "stacks/visual_effect_renderers.h"
@@ -20,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -47,6 +56,7 @@ bool DrawEffect(void *data, QKStackSurface &surface, QKGfxRegion *) {
     }
     return true;
 }
+
 
 void FreeEffects(QKVisualEffect *effects) {
     while (effects != nullptr) {
@@ -198,8 +208,8 @@ void QKStack::effectRect(const QKRectangle &rect, bool &r_cancelled) {
 
         EffectDrawing drawing = {from, to, nullptr, pixels, 0, duration};
         redrawWindowRegionWith(region, DrawEffect, &drawing);
-        // Minimal form (multimedia): audio clips are not built, so an effect's sound is not
-        // played (nor looked up among the stack's clips or loaded from its file).
+        if (effect->sound != nullptr && !QKStringIsEmpty(effect->sound))
+            playEffectSound(effect->sound);
         if (Wait(QKsyncrate / 1000.0)) {
             aborted = true;
             QKGfxImageRelease(to);
@@ -231,4 +241,36 @@ void QKStack::effectRect(const QKRectangle &rect, bool &r_cancelled) {
     appliedBlendLevel = getBlendLevel();
     dirtyRect(rect);
     r_cancelled = aborted;
+}
+
+
+// The effect's sound: the stack's audio clip of that name, else the file of that name in a
+// clip that goes when played (disk access allowed); it takes the place of the playing clip.
+void QKStack::playEffectSound(QKStringRef sound) {
+    QKObject *found = getClip(kQKChunkPartByExpression, sound, kQKObjectTypeAudioClip);
+    QKAudioClip *clip = found != nullptr ? static_cast<QKAudioClip *>(found) : nullptr;
+    if (clip == nullptr) {
+        QKSystemServices *services = QKSystemGetServices();
+        QKStringRef native = nullptr;
+        QKFileHandle *file = nullptr;
+        if (services != nullptr && QKSecureModeAllows(kQKSecureCategoryDisk) && QKSystemResolveToNative(sound, native) &&
+            services->fileExists(native))
+            file = services->openFileOrDevice(native, kQKFileModeRead, true);
+        QKValueRelease(native);
+        if (file == nullptr)
+            return;
+        clip = new (std::nothrow) QKAudioClip;
+        bool imported = clip != nullptr && clip->importFromFile(sound, file);
+        QKSystemCloseFile(file);
+        if (!imported) {
+            delete clip;
+            return;
+        }
+        clip->setDisposable(true);
+    }
+    QKAudioClipAbortCurrent();
+    QKplayingaudioclip = clip;
+    QKAudioClipPollCurrent();
+    if (QKplayingaudioclip != nullptr && QKdisplay != nullptr)
+        QKdisplay->delayMessage(QKplayingaudioclip, QKN_internal, 250);
 }

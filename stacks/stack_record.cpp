@@ -183,9 +183,10 @@ uint32_t QKStack::saveRecord(QKFileHandle *stream, uint32_t part) {
         status = EachOf(m_cards, [&](QKCard *card) { return card->save(stream, part, false); });
     if (status == kQKStreamOk)
         status = EachOf(m_controls, [&](QKControl *c) { return QKRecordSaveControl(c, stream, part, false); });
-    // Minimal form (multimedia): clips have no records yet (see stacks/record_children.h).
-    if (status == kQKStreamOk && (m_audio_clips != nullptr || m_video_clips != nullptr))
-        status = kQKStreamError;
+    if (status == kQKStreamOk)
+        status = EachOf(m_audio_clips, [&](QKObject *clip) { return clip->save(stream, part, false); });
+    if (status == kQKStreamOk)
+        status = EachOf(m_video_clips, [&](QKObject *clip) { return clip->save(stream, part, false); });
     if (status == kQKStreamOk)
         status = EachOf(m_substacks, [&](QKStack *s) { return s->save(stream, part, false); });
     return status;
@@ -341,7 +342,20 @@ uint32_t QKStack::loadChild(uint8_t tag, QKFileHandle *stream, uint32_t version)
         addCard(card);
         return kQKStreamOk;
     }
-    // Minimal form (multimedia): clips have no records yet (see stacks/record_children.h).
+    if (tag == kQKRecordTagAudioClip || tag == kQKRecordTagVideoClip) {
+        // Loaded clips keep their ids: appendAudioClip would give new ones.
+        QKObject *clip = QKRecordCreateObject(tag);
+        if (clip == nullptr)
+            return kQKStreamError;
+        clip->setParent(this);
+        uint32_t status = clip->load(stream, version);
+        if (status != kQKStreamOk) {
+            delete clip;
+            return status;
+        }
+        clip->appendTo(tag == kQKRecordTagAudioClip ? m_audio_clips : m_video_clips);
+        return kQKStreamOk;
+    }
     QKControl *control = nullptr;
     uint32_t status = QKRecordLoadControl(tag, this, stream, version, control);
     if (status == kQKStreamOk)

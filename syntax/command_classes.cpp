@@ -63,8 +63,6 @@ QKStatement *QKNewCommandClass(uint32_t code) {
     case 56: return new QKSetOperationCommand(true);
     case 127: return new QKSetOperationCommand(false);
     case 69: return new QKOpenCommand;
-    case 75: return new QKPlayCommand(false);
-    case 79: return new QKPlayCommand(true);
     case 85: return new QKReadCommand;
     case 133: return new QKWriteCommand;
     case 105: return new QKSecureCommand;

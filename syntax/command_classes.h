@@ -1,9 +1,8 @@
 // The command classes: one node class per command statement code (several codes share one
 // class where the commands differ only in a flag), each constructed with its defaults.
 //
-// Minimal form (multimedia, images, printing): the commands whose classes come with
-// their issues (play, record and prepare; rotate, crop,
-// flip, import and export; print) fail their parse here, so that a script using one fails
+// Minimal form (images, printing): the commands whose classes come with their issues
+// (rotate, crop, flip, import and export; print) fail their parse here, so that a script using one fails
 // to compile (the handler reports 166), and nothing runs half-built.
 #pragma once
 
@@ -89,15 +88,6 @@ public:
     uint32_t mode = 5; // "update"
     bool textMode = true;
     bool verifyCertificates = true;
-};
-
-// "play" and "prepare".
-class QKPlayCommand : public QKUnbuiltCommand {
-public:
-    explicit QKPlayCommand(bool prepare) : prepare(prepare) {}
-    uint32_t objectType = 45; // card; "background" 44
-    uint32_t referenceForm = 28; // by expression; "id" 27
-    bool prepare;
 };
 
 // "read" and "write": characters (2) unless a unit of table 30 is given.

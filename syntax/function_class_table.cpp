@@ -12,6 +12,7 @@
 #include "exec/interface_screens.h"
 #include "exec/engine_functions.h"
 #include "exec/math.h"
+#include "exec/multimedia.h"
 #include "exec/strings.h"
 #include "exec/text_module.h"
 
@@ -194,10 +195,8 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     QK_OFFSET(107, "lineoffset", "Strings.LineOffset", kString, QKStringsEvalLineOffset),
     QK_TWO(120, "matrixmultiply", 238, kArray, kArray, 304, 304, kArray, "Arrays.MatrixMultiply",
            QKCall<QKArraysEvalMatrixMultiply>),
-    // Minimal form (multimedia): the Multimedia module is not built; the operation fails
-    // cleanly.
     QK_FIXED(122, "mcisendstring", kQKFunctionFormT1, 240, kString, 0, 0, 307, 0, 0, false, kString,
-             "Multimedia.MCISendString", nullptr, nullptr),
+             "Multimedia.MCISendString", nullptr, QKCall<QKMultimediaEvalMCISendString>),
     // Without a button, any button.
     QK_FIXED(132, "mouse", kQKFunctionFormT01, 246, kUnsigned, 0, 0, 323, 0, 0, false, kName, "Interface.Mouse",
              nullptr, QKCall<QKInterfaceEvalMouse>),

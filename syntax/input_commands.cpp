@@ -7,6 +7,7 @@
 #include "exec/interface_navigation.h"
 #include "exec/interface_object_commands.h"
 #include "exec/interface_objects.h"
+#include "exec/multimedia.h"
 #include "exec/secure_mode.h"
 #include "exec/text_module.h"
 #include "objects/engine_utilities.h"
@@ -125,11 +126,6 @@ void ResolveImage(QKExecutionContext &ctx, QKObject *object, uint32_t id, QKStri
         QKInterfaceExecResolveImageById(ctx, object, id);
 }
 
-// Minimal form (multimedia): players, playing and recording come with the Multimedia
-// module; each fails cleanly (status error, no number).
-void MultimediaMissing(QKExecutionContext &ctx) {
-    ctx.status = kQKExecutionStatusError;
-}
 
 } // namespace
 
@@ -709,7 +705,7 @@ void QKStart::exec(QKExecutionContext &ctx) {
         return;
     }
     if (target->getType() == kQKObjectTypePlayer)
-        MultimediaMissing(ctx);
+        QKMultimediaExecStartPlayer(ctx, target);
     else if (target->getType() == kQKObjectTypeGroup)
         QKInterfaceExecStartEditingGroup(ctx, static_cast<QKGroup *>(target));
     else
@@ -746,7 +742,7 @@ int QKStop::parse(QKScriptTokenizer &tokenizer) {
 
 void QKStop::exec(QKExecutionContext &ctx) {
     switch (what) {
-    case kQKStartRecording: MultimediaMissing(ctx); return;
+    case kQKStartRecording: QKMultimediaExecStopRecording(ctx); return;
     case kQKStartSession: ctx.legacyThrow(kQKExecErrorSession); return;
     case kQKStartUsing:
         if (fontFile != nullptr) {
@@ -783,7 +779,7 @@ void QKStop::exec(QKExecutionContext &ctx) {
         break;
     case kQKStartMoving: QKInterfaceExecStopMovingObject(ctx, target); break;
     case kQKStartPlayer:
-    case kQKStartPlaying: MultimediaMissing(ctx); break;
+    case kQKStartPlaying: QKMultimediaExecStopPlayingObject(ctx, target); break;
     case kQKStartUsing:
         if (target->getType() != kQKObjectTypeStack)
             ctx.legacyThrow(kQKExecErrorStopObject);

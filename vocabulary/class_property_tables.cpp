@@ -3,8 +3,11 @@
 #include "vocabulary/class_property_tables.h"
 
 #include "controls/button.h"
+#include "controls/player.h"
 #include "controls/scrollbar.h"
 #include "images/image.h"
+#include "objects/audio_clip.h"
+#include "objects/video_clip.h"
 #include "script/global_properties.h"
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
@@ -26,6 +29,9 @@ const ClassTable kClassTables[] = {
     {"button", &kQKButtonPropertyTable},
     {"field", &kQKFieldPropertyTable},
     {"image", &kQKImagePropertyTable},
+    {"audio clip", &kQKAudioClipPropertyTable},
+    {"video clip", &kQKVideoClipPropertyTable},
+    {"player", &kQKPlayerPropertyTable},
 };
 
 } // namespace

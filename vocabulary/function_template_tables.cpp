@@ -15,6 +15,7 @@
 #include "exec/legacy.h"
 #include "exec/logic.h"
 #include "exec/math.h"
+#include "exec/multimedia.h"
 #include "exec/scripting.h"
 #include "exec/security.h"
 #include "exec/strings.h"
@@ -235,12 +236,12 @@ extern constexpr QKFunctionTemplateInfo kQKNullaryFunctions[] = {
     QK_NULLARY(188, "screentype", "Legacy.ScreenType", kName, QKExecOp<QKLegacyEvalScreenType>),
     QK_NULLARY(189, "screenvendor", "Legacy.ScreenVendor", kName, QKExecOp<QKLegacyEvalScreenVendor>),
     QK_NULLARY(213, "stackspace", "Legacy.StackSpace", kInteger, QKExecOp<QKLegacyEvalStackSpace>),
-    QK_NULLARY(145, "movie movies", "Multimedia.Movie", kString, kQKExecOpMissing),
-    QK_NULLARY(172, "qteffects", "Multimedia.QTEffects", kString, kQKExecOpMissing),
-    QK_NULLARY(173, "qtversion", "Multimedia.QTVersion", kString, kQKExecOpMissing),
-    QK_NULLARY(176, "recordcompressiontypes", "Multimedia.RecordCompressionTypes", kString, kQKExecOpMissing),
-    QK_NULLARY(177, "recordloudness", "Multimedia.RecordLoudness", kInteger, kQKExecOpMissing),
-    QK_NULLARY(209, "sound", "Multimedia.Sound", kString, kQKExecOpMissing),
+    QK_NULLARY(145, "movie movies", "Multimedia.Movie", kString, QKExecOp<QKMultimediaEvalMovie>),
+    QK_NULLARY(172, "qteffects", "Multimedia.QTEffects", kString, QKExecOp<QKMultimediaEvalQTEffects>),
+    QK_NULLARY(173, "qtversion", "Multimedia.QTVersion", kString, QKExecOp<QKMultimediaEvalQTVersion>),
+    QK_NULLARY(176, "recordcompressiontypes", "Multimedia.RecordCompressionTypes", kString, QKExecOp<QKMultimediaEvalRecordCompressionTypes>),
+    QK_NULLARY(177, "recordloudness", "Multimedia.RecordLoudness", kInteger, QKExecOp<QKMultimediaEvalRecordLoudness>),
+    QK_NULLARY(209, "sound", "Multimedia.Sound", kString, QKExecOp<QKMultimediaEvalSound>),
     QK_NULLARY(20, "cachedurl cachedurls", "Network.CachedUrls", kString, QKExecOp<QKNetworkEvalCachedUrls>),
     QK_NULLARY(56, "dnsservers", "Network.DNSServers", kString, QKExecOp<QKNetworkEvalDNSServers>),
     QK_NULLARY(96, "hostname", "Network.HostName", kString, QKExecOp<QKNetworkEvalHostName>),

@@ -20,6 +20,7 @@
 #include "syntax/interface_commands.h"
 #include "syntax/function_classes.h"
 #include "syntax/input_commands.h"
+#include "syntax/media_commands.h"
 #include "syntax/script_commands.h"
 #include "syntax/value_commands.h"
 
@@ -122,6 +123,7 @@ QKStatement *(*const kQKCommandFactories[])(uint32_t) = {
     QKNewInterfaceCommand,
     QKNewInputCommand,
     QKNewFindCommand,
+    QKNewMediaCommand,
 };
 
 } // namespace

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/services/socket_provider.h"
+#include "platform/windows/wave_output_win32.h"
 #include "platform/windows/winsock_provider.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
@@ -355,8 +356,9 @@ bool QKWindowsSystemServices::initialize() {
     if (set_directories != nullptr)
         set_directories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
 
-    // Sockets go through Winsock.
+    // Sockets go through Winsock, sound through waveOut.
     QKSocketProviderInstall(QKWindowsSocketProvider());
+    QKWaveOutInstall(QKWindowsWaveOutProvider());
 
     QKplatformengine.std_input = openStdFile(-10, 0);
     QKplatformengine.std_output = openStdFile(-11, 0);

@@ -254,7 +254,7 @@ TEST_F(Dialog, PrinterPageSetupEffectAndRecord) {
                           "\n  answer page setup" + kShow + "\n  answer effect" + kShow +
                           "\n  answer record" + kShow);
     // An empty reply is the cancel, as for every other dialog stack.
-    EXPECT_EQ("printed|\n|Cancel\nset|\n" "set|can't get effect list\nset|can't open dialog\n", out);
+    EXPECT_EQ("printed|\n|Cancel\nset|\n" "set|could not initialize quicktime\nset|could not initialize quicktime\n", out);
     EXPECT_EQ("answer printer", request(0));
     EXPECT_EQ("answer pagesetup", request(2));
     EXPECT_EQ(5u, Dialogs().mode_seen); // the page setup, modal

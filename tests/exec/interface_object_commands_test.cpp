@@ -36,7 +36,7 @@ TEST_F(InterfaceObjectCommands, TemplatesOfTheKindsThatHaveAClass) {
         uint32_t kind;
         uint32_t type; // 0: no template
     } kinds[] = {{7, kQKObjectTypeButton},  {8, kQKObjectTypeCard},       {9, kQKObjectTypeField},  {10, kQKObjectTypeGroup}, {11, 0}, {12, 0},
-                 {13, 0}, {15, kQKObjectTypeAudioClip}, {16, 0}, {17, 0},                  {18, kQKObjectTypeStack}};
+                 {13, 0}, {15, kQKObjectTypeAudioClip}, {16, kQKObjectTypeVideoClip}, {17, kQKObjectTypePlayer},                  {18, kQKObjectTypeStack}};
     for (const auto &k : kinds) {
         QKObject *object = Template(k.kind);
         if (k.type == 0) {

@@ -186,7 +186,7 @@ TEST_F(ObjectPickles, DamagedPicklesGiveNothing) {
     wrong_magic[4] = '8';
     long_length[11] = char(uint8_t(long_length[11]) + 1);
     // The tag follows the character set and the empty font table.
-    foreign_tag[12 + 3] = char(20);
+    foreign_tag[12 + 3] = char(16);
     no_terminator[bytes.size() - 1] = 1;
     struct Case {
         const char *what;
@@ -195,7 +195,7 @@ TEST_F(ObjectPickles, DamagedPicklesGiveNothing) {
         {"empty", ""},
         {"a magic of no version", wrong_magic},
         {"a length beyond the data", long_length},
-        {"an audio clip, whose record is not built", foreign_tag},
+        {"a magnifier, whose record is not built", foreign_tag},
         {"no zero terminator", no_terminator},
         {"trailing bytes", bytes + "SFLN"},
         {"a trailing magic without a record", bytes + "SFLN7000" + Bytes("00000001")},

@@ -14,6 +14,8 @@
 #include "objects/custom_property_set.h"
 #include "formats/stream_primitives.h"
 #include "stacks/stream_test_support.h"
+#include "objects/audio_clip.h"
+#include "objects/video_clip.h"
 
 namespace {
 
@@ -515,6 +517,56 @@ TEST_F(StackRecords, DefaultMarginsAreNotWrittenBack) {
     EXPECT_FALSE(FindGroup(back, "g")->getFlag(kQKGroupFlagMargins));
     EXPECT_EQ(bytes.size() - 8, saveFile(back, 7000).size()) << "the four margins are gone";
     QKdispatcher->destroyStack(back, true);
+}
+
+// Clips keep their ids, names, data and order through a file at each version, and a copy
+// of the stack carries copies of both kinds.
+TEST_F(StackRecords, ClipsRoundTripAndCopyWithTheirStack) {
+    for (uint32_t version : {7000u, 2000u}) {
+        SCOPED_TRACE(version);
+        QKStack *stack = new QKStack;
+        stack->addCard(new QKCard);
+        const char *names[] = {"beep", "boop"};
+        for (const char *name : names) {
+            QKAudioClip *clip = new QKAudioClip;
+            std::string raw = std::string(name) + "-samples";
+            ASSERT_TRUE(clip->importFromBytes(nullptr, reinterpret_cast<const uint8_t *>(raw.data()), raw.size()));
+            clip->assignNameFromCString(name);
+            stack->appendAudioClip(clip);
+        }
+        QKVideoClip *movie = new QKVideoClip;
+        movie->assignNameFromCString("intro.avi");
+        void *block = nullptr;
+        ASSERT_TRUE(QKMemoryAllocateCopy("RIFFAVI ", 8, block));
+        movie->adoptData(static_cast<uint8_t *>(block), 8);
+        stack->appendVideoClip(movie);
+        std::string bytes = saveFile(stack, version);
+        ASSERT_FALSE(bytes.empty());
+        delete stack;
+        QKStack *back = readFile(bytes);
+        ASSERT_NE(nullptr, back);
+        QKObject *clip = back->getAudioClips();
+        for (const char *name : names) {
+            ASSERT_NE(nullptr, clip);
+            EXPECT_EQ(name, Text(clip->getName()));
+            EXPECT_EQ(kQKObjectTypeAudioClip, clip->getType());
+            EXPECT_EQ(std::string(name).size() + 8, static_cast<QKAudioClip *>(clip)->getSize());
+            EXPECT_EQ(back, clip->getStack());
+            clip = static_cast<QKObject *>(clip->next());
+        }
+        ASSERT_NE(nullptr, back->getVideoClips());
+        QKVideoClip *video = static_cast<QKVideoClip *>(back->getVideoClips());
+        EXPECT_EQ("intro.avi", Text(video->getName()));
+        EXPECT_EQ("RIFFAVI ", std::string(reinterpret_cast<const char *>(video->getData()), video->getSize()));
+        EXPECT_EQ(bytes, saveFile(back, version));
+        QKStack *copy = new QKStack(*back);
+        ASSERT_NE(nullptr, copy->getVideoClips());
+        EXPECT_EQ(video->getId(), copy->getVideoClips()->getId());
+        EXPECT_EQ(8u, static_cast<QKVideoClip *>(copy->getVideoClips())->getSize());
+        EXPECT_EQ(12u, static_cast<QKAudioClip *>(copy->getAudioClips())->getSize()); // "beep-samples"
+        delete copy;
+        QKdispatcher->destroyStack(back, true);
+    }
 }
 
 TEST_F(StackRecords, CopiedCardCarriesItsControls) {

@@ -151,7 +151,7 @@ TEST_F(GlobalProperties, BadSettingsFailWithTheirErrors) {
 }
 
 TEST_F(GlobalProperties, AccessorsOfModulesNotBuiltFailThroughTheContext) {
-    for (uint32_t id : {kQKPropertyRecordrate, kQKPropertyPrintmargins}) {
+    for (uint32_t id : {kQKPropertyPrintmargins}) {
         ctx.status = kQKExecutionStatusNormal;
         EXPECT_EQ(get(id), "<fail>") << id;
         EXPECT_EQ(ctx.status, kQKExecutionStatusError);
