@@ -37,6 +37,7 @@ static_assert(kNamedItemFlags == 10);
 
 QKWindowsOwnerWindowRoutine s_owner_window = nullptr;
 uint32_t s_errors_seen = 0;
+uint32_t s_objects_alive = 0;
 
 void FreeExceptionInfo(EXCEPINFO &info) {
     SysFreeString(info.bstrSource);
@@ -85,6 +86,8 @@ struct HostEntry {
 
 class ScriptHost final : public IDispatch {
 public:
+    ScriptHost() { s_objects_alive++; }
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **r_object) override {
         if (r_object == nullptr)
             return E_POINTER;
@@ -189,6 +192,7 @@ public:
 
 private:
     ~ScriptHost() {
+        s_objects_alive--;
         for (uint32_t i = 0; i < m_count; i++)
             std::free(m_table[i].name);
         std::free(m_table);
@@ -204,7 +208,10 @@ private:
 
 class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindow {
 public:
-    explicit ScriptSite(IDispatch *host) : m_host(host) { m_host->AddRef(); }
+    explicit ScriptSite(IDispatch *host) : m_host(host) {
+        m_host->AddRef();
+        s_objects_alive++;
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **r_object) override {
         if (r_object == nullptr)
@@ -274,7 +281,7 @@ public:
     HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
 
 private:
-    ~ScriptSite() = default;
+    ~ScriptSite() { s_objects_alive--; }
 
     ULONG m_references = 0;
     IDispatch *m_host;
@@ -469,6 +476,7 @@ IUnknown *QKWindowsScriptSiteCreate(IDispatch *host) {
 }
 
 uint32_t QKWindowsScriptSiteErrorsSeen() { return s_errors_seen; }
+uint32_t QKWindowsScriptObjectsAlive() { return s_objects_alive; }
 
 void QKWindowsOwnerWindowInstall(QKWindowsOwnerWindowRoutine routine) { s_owner_window = routine; }
 

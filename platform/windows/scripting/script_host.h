@@ -23,8 +23,10 @@ bool QKWindowsScriptHostDefine(IDispatch *host, const char *name, QKScriptFuncti
 // The site (IActiveScriptSite and IActiveScriptSiteWindow as one object) with one
 // reference; it holds a reference on the host.
 IUnknown *QKWindowsScriptSiteCreate(IDispatch *host);
-// How many script errors the sites have been told of since start (OnScriptError).
+// How many script errors the sites have been told of since start (OnScriptError), and how
+// many host objects and sites are alive now (so that a leak of either shows).
 uint32_t QKWindowsScriptSiteErrorsSeen();
+uint32_t QKWindowsScriptObjectsAlive();
 
 // The window a script's own prompts are owned by: the installed routine's (the display
 // installs the default stack's window, else the top stack's), else the default stack's from
