@@ -7,6 +7,8 @@
 // class (the default procedure).
 #include "platform/windows/display/windows_display.h"
 
+#include "platform/windows/display/common_dialogs.h"
+
 #include <icm.h>
 #include <mmsystem.h>
 
@@ -313,6 +315,7 @@ static void EnableStackWindow(QKStack *stack, bool enable) {
 }
 
 bool QKWindowsDisplay::open() {
+    QKWindowsInstallDialogProvider();
     if (!registerClasses())
         return false;
     m_source_dc = CreateCompatibleDC(nullptr);
