@@ -19,6 +19,5 @@ HWND QKWindowsDisplayOwnerWindow() {
 }
 
 QKScriptEnvironment *QKWindowsDisplay::createScriptEnvironment(QKStringRef language) {
-    QKWindowsOwnerWindowInstall(QKWindowsDisplayOwnerWindow);
     return QKWindowsCreateScriptEnvironment(language);
 }
