@@ -1,9 +1,11 @@
 // The Dialog module. The dialog stacks are the road every dialog takes without a user
 // interface; the platform dialogs are reached only when the display reports them.
 //
+// The platform's colour, file and folder dialogs come through the dialog provider table
+// (platform/services/dialog_provider.h) that the platform layer installs; without one they
+// fail.
+//
 // Not built yet, listed here once:
-//   - the platform's colour, file and folder dialogs (QKWindowsAnswer*, QKWindowsAsk*) come
-//     with the Windows dialogs issue; until then they fail (see their definitions);
 //   - a modal or sheet open of a stack comes with the stack window modes issue; until then
 //     QKDialogOpenStack below stands in for it.
 
@@ -16,6 +18,8 @@
 #include "runtime/predefined_names.h"
 #include "script/debugger_state.h"
 #include "objects/object.h"
+#include "platform/services/dialog_provider.h"
+#include "platform/services/dialog_rules.h"
 #include "platform/services/resolved_paths.h"
 #include "script/execution_context.h"
 #include "script/script_state.h"
@@ -173,12 +177,19 @@ static bool QKDialogFormatChannels(uint32_t red, uint32_t green, uint32_t blue, 
     return QKStringFormat(r_text, "%d,%d,%d", int(red), int(green), int(blue));
 }
 
+// The platform's colour dialog; false when there is none or it cannot be shown.
+static bool QKDialogPlatformAnswerColor(QKStringRef title, const QKColor &initial, bool &r_chosen, QKColor &r_color) {
+    const QKDialogProvider *provider = QKDialogProviderGet();
+    r_chosen = false;
+    return provider != nullptr && provider->answerColor(title, initial, r_chosen, r_color);
+}
+
 void QKDialogExecAnswerColor(QKExecutionContext &ctx, const QKColor *initial, QKStringRef title, bool sheet) {
     QKStringHolder text;
     if (QKsystemcolorselector && QKdisplay != nullptr && QKdisplay->hasFeature(2)) {
         bool chosen = false;
         QKColor color;
-        if (!QKWindowsAnswerColor(title, initial != nullptr ? *initial : QKpencolor, sheet, chosen, color)) {
+        if (!QKDialogPlatformAnswerColor(title, initial != nullptr ? *initial : QKpencolor, chosen, color)) {
             ctx.status = kQKExecutionStatusError;
             return;
         }
@@ -277,21 +288,35 @@ static bool QKDialogJoinLines(QKStringRef const *list, uint32_t count, QKStringR
     return true;
 }
 
+// The platform's dialog through the provider (false without one). The module's flags are
+// the provider's low bits (1 sheet, 2 multiple). A cancelled or failed dialog chose nothing;
+// its code is dropped, as the result says "Cancel" either way.
 static bool QKDialogFileNative(const QKDialogFileRequest &request, QKStringRef &r_path, QKStringRef &r_type) {
-    uint32_t flags = (request.sheet ? 1u : 0u) | (request.multiple && !request.ask ? 2u : 0u);
-    if (request.ask && request.types != nullptr)
-        return QKWindowsAskFileWithTypes(request.title, request.prompt, request.types, request.type_count,
-                                         request.initial, request.sheet, r_path, r_type);
-    if (request.ask)
-        return QKWindowsAskFile(request.title, request.prompt, request.filter, request.initial, request.sheet,
-                                r_path, r_type);
+    const QKDialogProvider *provider = QKDialogProviderGet();
+    if (provider == nullptr)
+        return false;
+    uint32_t flags = (request.sheet ? 1u : 0u) | (request.multiple && !request.ask ? kQKDialogFlagMultiple : 0u);
+    r_path = nullptr;
+    r_type = nullptr;
     if (request.folder)
-        return QKWindowsAnswerFolder(request.title, request.prompt, request.initial, flags, r_path, r_type);
-    if (request.types != nullptr)
-        return QKWindowsAnswerFileWithTypes(request.title, request.prompt, request.types, request.type_count,
-                                            request.initial, flags, r_path, r_type);
-    return QKWindowsAnswerFile(request.title, request.prompt, request.filter, request.initial, flags, r_path,
-                               r_type);
+        provider->answerFolder(request.title, request.prompt, request.initial, flags, r_path, r_type);
+    else if (request.ask && request.types != nullptr)
+        provider->askFileWithTypes(request.title, request.prompt, request.types, request.type_count, request.initial,
+                                   flags, r_path, r_type);
+    else if (request.ask)
+        provider->askFileWithFilter(request.title, request.prompt, request.filter, request.initial, flags, r_path,
+                                    r_type);
+    else if (request.types != nullptr)
+        provider->answerFileWithTypes(request.title, request.prompt, request.types, request.type_count,
+                                      request.initial, flags, r_path, r_type);
+    else
+        provider->answerFileWithFilter(request.title, request.prompt, request.filter, request.initial, flags, r_path,
+                                       r_type);
+    if (r_path != nullptr && r_type != nullptr && QKStringIsEqualTo(r_type, QKNameGetString(QKN_Cancel), kQKStringOptionExact)) {
+        QKValueRelease(r_path);
+        r_path = nullptr;
+    }
+    return true;
 }
 
 // The "File Selector" stack: title, prompt, filter (filter forms only), initial path, and
@@ -477,7 +502,8 @@ void QKDialogGetColorDialogColors(QKExecutionContext &ctx, QKStringRef *&r_list,
     uint32_t made = 0;
     for (; ok && made < count; made++) {
         const QKColor &c = colors[made];
-        ok = c.flags == kQKColorFlagsAllChannels ? QKDialogFormatChannels(c.red, c.green, c.blue, list[made])
+        ok = c.flags == kQKColorFlagsAllChannels ? QKDialogFormatChannels(c.red >> 8, c.green >> 8, c.blue >> 8,
+                                                                          list[made])
                                                  : QKStringCreateWithCString("", list[made]);
     }
     QKMemoryDeallocate(colors);
@@ -505,58 +531,17 @@ void QKDialogSetColorDialogColors(QKExecutionContext &, QKStringRef const *list,
     QKWindowsSetCustomColors(slots);
 }
 
-// The platform layer's slots: plain memory, kept as the colour dialog's custom colours.
-static QKColor s_custom_colors[kQKDialogCustomColorCount];
-
+// The slots are the platform's (the colour dialog reads and updates them).
 void QKWindowsGetCustomColors(QKColor *&r_colors, uint32_t &r_count) {
     r_colors = nullptr;
     r_count = 0;
-    if (!QKMemoryAllocate(sizeof s_custom_colors, r_colors))
+    if (!QKMemoryAllocate(sizeof(QKColor) * kQKDialogCustomColorCount, r_colors))
         return;
-    std::memcpy(r_colors, s_custom_colors, sizeof s_custom_colors);
+    QKDialogGetCustomColors(r_colors);
     r_count = kQKDialogCustomColorCount;
 }
 
-void QKWindowsSetCustomColors(const QKColor colors[kQKDialogCustomColorCount]) {
-    for (uint32_t i = 0; i < kQKDialogCustomColorCount; i++) {
-        QKColor &slot = s_custom_colors[i];
-        std::memset(&slot, 0, sizeof slot);
-        if (colors[i].flags != kQKColorFlagsAllChannels)
-            continue;
-        slot.red = colors[i].red >> 8;
-        slot.green = colors[i].green >> 8;
-        slot.blue = colors[i].blue >> 8;
-        slot.pixel = 0xFF000000u | (uint32_t(slot.red) << 16) | (uint32_t(slot.green) << 8) | slot.blue;
-        slot.flags = kQKColorFlagsAllChannels;
-    }
-}
-
-// ---------------------------------------------------------------------------------------
-// The platform dialogs.
-//
-// Minimal form (dialogs): the Windows colour, file and folder dialogs (issue 'Windows
-// dialogs ...') are not built. They fail, which the operations report as the status error;
-// they are reached only when a display with windows reports features 1 and 2.
-
-bool QKWindowsAnswerColor(QKStringRef, const QKColor &, bool, bool &, QKColor &) { return false; }
-bool QKWindowsAnswerFile(QKStringRef, QKStringRef, QKStringRef, QKStringRef, uint32_t, QKStringRef &,
-                         QKStringRef &) {
-    return false;
-}
-bool QKWindowsAnswerFileWithTypes(QKStringRef, QKStringRef, QKStringRef const *, uint32_t, QKStringRef, uint32_t,
-                                  QKStringRef &, QKStringRef &) {
-    return false;
-}
-bool QKWindowsAnswerFolder(QKStringRef, QKStringRef, QKStringRef, uint32_t, QKStringRef &, QKStringRef &) {
-    return false;
-}
-bool QKWindowsAskFile(QKStringRef, QKStringRef, QKStringRef, QKStringRef, bool, QKStringRef &, QKStringRef &) {
-    return false;
-}
-bool QKWindowsAskFileWithTypes(QKStringRef, QKStringRef, QKStringRef const *, uint32_t, QKStringRef, bool,
-                               QKStringRef &, QKStringRef &) {
-    return false;
-}
+void QKWindowsSetCustomColors(const QKColor colors[kQKDialogCustomColorCount]) { QKDialogSetCustomColors(colors); }
 
 // ---------------------------------------------------------------------------------------
 // The property rows.

@@ -69,23 +69,10 @@ void QKInterfaceGetSystemColorSelector(QKExecutionContext &ctx, bool &r_value);
 void QKInterfaceSetSystemColorSelector(QKExecutionContext &ctx, bool value);
 
 // The colour dialog's 16 custom colours, kept by the platform layer. Read slots carry flags
-// 7 (set) or 0 and 8-bit components in the 16-bit fields; the setter keeps the high byte of
-// each component and stores zero for a slot whose flags are not 7.
+// 7 and 16-bit channels (the byte times 257), or flags 0 for an unset (zero) slot; the setter
+// keeps the high byte of each channel and stores zero for a slot whose flags are 0.
 void QKWindowsGetCustomColors(QKColor *&r_colors, uint32_t &r_count);
 void QKWindowsSetCustomColors(const QKColor colors[kQKDialogCustomColorCount]);
-
-// The platform's dialogs (see dialog.cpp for their state). No path means cancelled.
-bool QKWindowsAnswerColor(QKStringRef title, const QKColor &initial, bool sheet, bool &r_chosen, QKColor &r_color);
-bool QKWindowsAnswerFile(QKStringRef title, QKStringRef prompt, QKStringRef filter, QKStringRef initial,
-                         uint32_t flags, QKStringRef &r_paths, QKStringRef &r_type);
-bool QKWindowsAnswerFileWithTypes(QKStringRef title, QKStringRef prompt, QKStringRef const *types, uint32_t count,
-                                  QKStringRef initial, uint32_t flags, QKStringRef &r_paths, QKStringRef &r_type);
-bool QKWindowsAnswerFolder(QKStringRef title, QKStringRef prompt, QKStringRef initial, uint32_t flags,
-                           QKStringRef &r_folder, QKStringRef &r_type);
-bool QKWindowsAskFile(QKStringRef title, QKStringRef prompt, QKStringRef filter, QKStringRef initial, bool sheet,
-                      QKStringRef &r_path, QKStringRef &r_type);
-bool QKWindowsAskFileWithTypes(QKStringRef title, QKStringRef prompt, QKStringRef const *types, uint32_t count,
-                               QKStringRef initial, bool sheet, QKStringRef &r_path, QKStringRef &r_type);
 
 // The printing and media forms of answer (their modules' operations, here until those
 // modules come; see dialog.cpp).

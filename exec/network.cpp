@@ -12,6 +12,7 @@
 #include "objects/object_handle.h"
 #include "platform/primitives/network.h"
 #include "platform/services/engine_record.h"
+#include "platform/services/script_environment.h"
 #include "platform/services/system_services.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
@@ -20,6 +21,7 @@
 #include "script/parameter.h"
 #include "script/secure_mode_checks.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -485,15 +487,98 @@ void QKNetworkEvalUrlStatus(QKExecutionContext &ctx, QKStringRef url, QKStringRe
 // ---------------------------------------------------------------------------------------
 // Proxy auto-configuration
 //
-// Minimal form (scripting): the display makes no script environment until the scripting
-// host is built, so no proxy script is ever loaded and both evaluations answer empty, as
-// they do when an environment cannot be made.
+// The proxy script runs in a "javascript" environment of the display, with two functions of
+// the engine's: "__dnsResolve" and "__myIpAddress". The environment lives until the next
+// proxy script replaces it.
 
-void QKNetworkEvalHTTPProxyForURL(QKExecutionContext &, QKStringRef, QKStringRef, QKStringRef &r_proxy) {
-    GiveEmpty(r_proxy);
+namespace {
+
+QKScriptEnvironment *s_proxy_environment = nullptr;
+
+char *CopyText(const std::string &text) {
+    char *copy = static_cast<char *>(std::malloc(text.size() + 1));
+    if (copy != nullptr)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
 }
 
-void QKNetworkEvalHTTPProxyForURLWithPAC(QKExecutionContext &ctx, QKStringRef url, QKStringRef host, QKStringRef,
-                                         QKStringRef &r_proxy) {
+bool TakeFirstAddress(void *data, bool succeeded, bool, const QKSocketAddress *address, uint32_t) {
+    if (succeeded && address != nullptr) {
+        *static_cast<uint32_t *>(data) = address->address;
+        static_cast<uint32_t *>(data)[1] = 1;
+    }
+    return false;
+}
+
+// The host name resolved synchronously to its dotted address; no value on failure or with
+// a count other than one.
+char *ProxyDnsResolve(const char *const *arguments, uint32_t count) {
+    if (count != 1 || arguments[0] == nullptr || arguments[0][0] == 0 || !QKSocketsStartup())
+        return nullptr;
+    uint32_t found[2] = {0, 0};
+    if (!QKNameLookupStart(arguments[0], nullptr, 1, true, TakeFirstAddress, found) || found[1] == 0)
+        return nullptr;
+    return CopyText(Dotted(found[0]));
+}
+
+char *ProxyMyIpAddress(const char *const *, uint32_t) {
+    uint32_t address = 0;
+    return CopyText(QKPlatformMachineAddress(address) ? Dotted(address) : std::string());
+}
+
+// Encoded as UTF-8 for the environment; false when memory runs out.
+bool ToUtf8(QKStringRef text, std::string &r_bytes) {
+    char *bytes = nullptr;
+    uint32_t count = 0;
+    if (!QKStringConvertToUTF8(text != nullptr ? text : kQKEmptyString, bytes, count))
+        return false;
+    r_bytes.assign(bytes, count);
+    QKMemoryDeallocate(bytes);
+    return true;
+}
+
+} // namespace
+
+void QKNetworkEvalHTTPProxyForURL(QKExecutionContext &ctx, QKStringRef url, QKStringRef host, QKStringRef &r_proxy) {
+    std::string url_bytes, host_bytes;
+    if (s_proxy_environment == nullptr || !ToUtf8(url, url_bytes) || !ToUtf8(host, host_bytes)) {
+        GiveEmpty(r_proxy);
+        return;
+    }
+    const char *arguments[] = {url_bytes.c_str(), host_bytes.c_str()};
+    char *answer = s_proxy_environment->callFunction("__FindProxyForURL", arguments, 2);
+    if (answer == nullptr) {
+        GiveEmpty(r_proxy);
+        return;
+    }
+    bool made = QKStringCreateWithBytes(answer, uint32_t(std::strlen(answer)), kQKStringEncodingUTF8, false, r_proxy);
+    std::free(answer);
+    if (!made) {
+        r_proxy = nullptr;
+        ctx.status = kQKExecutionStatusError;
+    }
+}
+
+void QKNetworkEvalHTTPProxyForURLWithPAC(QKExecutionContext &ctx, QKStringRef url, QKStringRef host,
+                                         QKStringRef script, QKStringRef &r_proxy) {
+    if (s_proxy_environment != nullptr) {
+        s_proxy_environment->release();
+        s_proxy_environment = nullptr;
+    }
+    if (!QKStringIsEmpty(script) && QKdisplay != nullptr) {
+        QKScriptEnvironment *environment = QKdisplay->createScriptEnvironment(QKStringMakeConstant("javascript"));
+        if (environment != nullptr && (!environment->defineFunction("__dnsResolve", ProxyDnsResolve) ||
+                                       !environment->defineFunction("__myIpAddress", ProxyMyIpAddress))) {
+            environment->release();
+            environment = nullptr;
+        }
+        s_proxy_environment = environment;
+        std::string bytes;
+        QKStringRef wrapped = nullptr;
+        if (environment != nullptr && ToUtf8(script, bytes) &&
+            QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingNative, false, wrapped))
+            QKValueRelease(environment->runScript(wrapped)); // a failed run leaves the environment in place
+        QKValueRelease(wrapped);
+    }
     QKNetworkEvalHTTPProxyForURL(ctx, url, host, r_proxy);
 }

@@ -3,6 +3,7 @@
 // platform table. Pending messages and the wait are in pending_messages.cpp.
 #include "runtime/display.h"
 
+#include "platform/services/script_environment.h"
 #include "platform/services/socket_provider.h"
 #include "platform/services/system_services.h"
 
@@ -355,7 +356,11 @@ uint32_t QKDisplay::doDragDrop(QKWindowRef window, QKPasteboard *source, uint32_
     return 0;
 }
 
-QKScriptEnvironment *QKDisplay::createScriptEnvironment(QKStringRef language) { return nullptr; }
+// Without windows the platform's script engines are still there (the services install
+// their factory); host builds have none.
+QKScriptEnvironment *QKDisplay::createScriptEnvironment(QKStringRef language) {
+    return QKScriptEnvironmentCreate(language);
+}
 void QKDisplay::fixed110(void *a, void *b, void *c, void *d, void *e) {}
 void QKDisplay::fixed111(void *a, void *b, void *c, void *d, void *e, void *f) {}
 bool QKDisplay::loadFontFile(QKStringRef path, bool globally, void *&r_handle) { return false; }

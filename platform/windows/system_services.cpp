@@ -4,11 +4,8 @@
 // elevated_broker.cpp and the registry and media-control strings in registry.cpp; the
 // operations here forward to them.
 //
-// Operations whose work belongs to parts of the platform layer that are not built yet answer
-// their failure until those come. They are, all in one place:
-//   - other script languages (the display's Active Scripting environments):
-//     doAlternateLanguage finds no environment and puts "alternate language not found" into
-//     the result.
+// Other script languages run through the Active Scripting host of scripting/script_host.cpp,
+// whose factory the services install when they are made.
 
 #include <winsock2.h>
 #include <windows.h>
@@ -33,7 +30,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/script_environment.h"
 #include "platform/services/socket_provider.h"
+#include "platform/windows/scripting/script_host.h"
 #include "platform/windows/wave_output_win32.h"
 #include "platform/windows/winsock_provider.h"
 #include "platform/services/engine_record.h"
@@ -1102,8 +1101,32 @@ bool QKWindowsSystemServices::launchUrl(QKStringRef url) {
     return launchDocument(url);
 }
 
+// The script goes to the environment as UTF-8 bytes and its "result" comes back as UTF-8.
 void QKWindowsSystemServices::doAlternateLanguage(QKStringRef script, QKStringRef language) {
-    QKPlatformResultSetCString("alternate language not found");
+    QKScriptEnvironment *environment = QKScriptEnvironmentCreate(language);
+    if (environment == nullptr) {
+        QKPlatformResultSetCString("alternate language not found");
+        return;
+    }
+    char *bytes = nullptr;
+    uint32_t length = 0;
+    QKStringRef wrapped = nullptr;
+    QKStringRef result = nullptr;
+    if (QKStringConvertToUTF8(script != nullptr ? script : kQKEmptyString, bytes, length)) {
+        if (QKStringCreateWithBytes(bytes, length, kQKStringEncodingNative, false, wrapped))
+            result = environment->runScript(wrapped);
+        free(bytes);
+    }
+    QKValueRelease(wrapped);
+    environment->release();
+    QKStringRef text = nullptr;
+    uint32_t count = 0;
+    const char *chars = result != nullptr ? QKStringGetNativeCharsAndLength(result, count) : nullptr;
+    if (chars != nullptr && QKStringCreateWithBytes(chars, count, kQKStringEncodingUTF8, false, text))
+        QKPlatformResultSetValueAndRelease(text);
+    else
+        QKPlatformResultSetCString("execution error");
+    QKValueRelease(result);
 }
 
 bool QKWindowsSystemServices::listAlternateLanguages(QKStringRef &r_languages) {

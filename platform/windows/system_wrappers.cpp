@@ -12,6 +12,8 @@
 
 #include "platform/services/engine_record.h"
 #include "platform/services/path_rules.h"
+#include "platform/services/script_environment.h"
+#include "platform/windows/scripting/script_host.h"
 #include "platform/windows/datetime_provider.h"
 #include "platform/windows/engine_support.h"
 #include "platform/windows/text_encoding_provider.h"
@@ -58,6 +60,7 @@ bool QKSystemCreateServices() {
     // and the shell command waits on the notification queue.
     QKWindowsInstallDateTimeProvider();
     QKWindowsInstallTextEncodingProvider(Services());
+    QKScriptEnvironmentInstallFactory(QKWindowsCreateScriptEnvironment);
     if (QKplatformengine.wait_without_dispatching == nullptr)
         QKplatformengine.wait_without_dispatching = QKWindowsWaitWithoutDispatching;
     QKplatformengine.infinity = std::numeric_limits<double>::infinity();

@@ -5,6 +5,7 @@
 #include "exec/dialog.h"
 
 #include "exec/secure_mode.h"
+#include "platform/services/dialog_provider.h"
 
 #include "engine_world.h"
 #include "exec_test_support.h"
@@ -334,6 +335,149 @@ TEST(DialogKinds, NamesInCodeOrderAndPlainBeyond) {
         EXPECT_STREQ(expected[i], QKDialogKindName(i));
     EXPECT_STREQ("plain", QKDialogKindName(15));
     EXPECT_STREQ("plain", QKDialogKindName(22));
+}
+
+
+// ---------------------------------------------------------------------------------------
+// The platform's dialogs through the provider table, on a display that reports them. (The
+// initial paths stay empty: without file-system services they do not resolve.)
+
+struct ProviderCall {
+    std::string kind, prompt, initial, filter;
+    uint32_t flags;
+    QKColor color;
+};
+std::vector<ProviderCall> s_provider_calls;
+// What the provider hands back next: paths (null: none) and type (null: none).
+const char *s_give_paths = nullptr;
+const char *s_give_type = nullptr;
+
+QKStringRef Make(const char *text) {
+    QKStringRef s = nullptr;
+    if (text != nullptr)
+        QKStringCreateWithCString(text, s);
+    return s;
+}
+
+uint32_t Give(const char *kind, QKStringRef prompt, QKStringRef initial, std::string filter, uint32_t flags,
+              QKStringRef &r_paths, QKStringRef &r_type) {
+    s_provider_calls.push_back({kind, Text(prompt), Text(initial), filter, flags, {}});
+    r_paths = Make(s_give_paths);
+    r_type = Make(s_give_type);
+    return 0;
+}
+
+std::string Joined(QKStringRef const *types, uint32_t count) {
+    std::string text;
+    for (uint32_t i = 0; i < count; i++)
+        text += (i == 0 ? "" : ";") + Text(types[i]);
+    return text;
+}
+
+const QKDialogProvider kFakeProvider = {
+    .answerFileWithFilter = [](QKStringRef, QKStringRef prompt, QKStringRef filter, QKStringRef initial,
+                               uint32_t flags, QKStringRef &r_paths, QKStringRef &r_type) {
+        return Give("answer", prompt, initial, Text(filter), flags, r_paths, r_type);
+    },
+    .answerFileWithTypes = [](QKStringRef, QKStringRef prompt, QKStringRef const *types, uint32_t count,
+                              QKStringRef initial, uint32_t flags, QKStringRef &r_paths, QKStringRef &r_type) {
+        return Give("answer types", prompt, initial, Joined(types, count), flags, r_paths, r_type);
+    },
+    .askFileWithFilter = [](QKStringRef, QKStringRef prompt, QKStringRef filter, QKStringRef initial,
+                            uint32_t flags, QKStringRef &r_path, QKStringRef &r_type) {
+        return Give("ask", prompt, initial, Text(filter), flags, r_path, r_type);
+    },
+    .askFileWithTypes = [](QKStringRef, QKStringRef prompt, QKStringRef const *types, uint32_t count,
+                           QKStringRef initial, uint32_t flags, QKStringRef &r_path, QKStringRef &r_type) {
+        return Give("ask types", prompt, initial, Joined(types, count), flags, r_path, r_type);
+    },
+    .answerFolder = [](QKStringRef, QKStringRef prompt, QKStringRef initial, uint32_t flags, QKStringRef &r_folder,
+                       QKStringRef &r_type) {
+        return Give("folder", prompt, initial, "", flags, r_folder, r_type);
+    },
+    .answerColor = [](QKStringRef, const QKColor &initial, bool &r_chosen, QKColor &r_color) {
+        s_provider_calls.push_back({"color", "", "", "", 0, initial});
+        r_chosen = s_give_paths != nullptr;
+        r_color = {0, 10 * 257, 20 * 257, 30 * 257, 7};
+        return true;
+    },
+};
+
+class SelectorDisplay : public QKDisplay {
+public:
+    bool hasFeature(uint32_t feature) override { return feature == 1 || feature == 2; }
+};
+
+class NativeDialog : public Dialog {
+protected:
+    void SetUp() override {
+        Dialog::SetUp();
+        held = QKdisplay;
+        QKdisplay = &display;
+        QKsystemfileselector = true;
+        QKsystemcolorselector = true;
+        s_provider_calls.clear();
+        QKDialogProviderInstall(&kFakeProvider);
+    }
+    void TearDown() override {
+        QKDialogProviderInstall(nullptr);
+        QKsystemfileselector = false;
+        QKsystemcolorselector = false;
+        QKdisplay = held;
+        Dialog::TearDown();
+    }
+    std::string once(const char *paths, const char *type, const std::string &command) {
+        s_give_paths = paths;
+        s_give_type = type;
+        size_t before = size_t(out->getSize());
+        return run("  " + command + kShow).substr(before);
+    }
+    SelectorDisplay display;
+    QKDisplay *held = nullptr;
+};
+
+TEST_F(NativeDialog, FileFormsReachTheProviderWithTheirFlagsAndGiveItsAnswers) {
+    struct Case {
+        const char *paths, *type;
+        std::string command, shown, kind, prompt, initial, filter;
+        uint32_t flags;
+    } cases[] = {
+        {"C:/a\nC:/b", nullptr, "answer files \"f\"", "C:/a\nC:/b|\n", "answer", "f", "", "", 2},
+        {"C:/a", nullptr, "answer file \"f\" with filter \"T,*.t\"", "C:/a|\n", "answer", "f", "", "T,*.t", 0},
+        {"C:/a", "A", "answer file \"f\" with type \"A|a\" or \"B\"", "C:/a|A\n", "answer types", "f", "", "A|a;B", 0},
+        {"C:/s", "A", "ask file \"s\" with type \"A|a\"", "C:/s|A\n", "ask types", "s", "", "A|a", 0},
+        {"C:/s", nullptr, "ask file \"s\" with filter \"T,*.t\"", "C:/s|\n", "ask", "s", "", "T,*.t", 0},
+        {"C:/d", nullptr, "answer folder \"d\"", "C:/d|\n", "folder", "d", "", "", 0},
+        // Cancelled or failed: "Cancel", and whatever path came with it is dropped.
+        {nullptr, "Cancel", "answer folder \"d\"", "|Cancel\n", "folder", "d", "", "", 0},
+        {"C:/stale", "Cancel", "ask file \"s\"", "|Cancel\n", "ask", "s", "", "", 0},
+        {nullptr, nullptr, "answer file \"f\"", "|Cancel\n", "answer", "f", "", "", 0},
+    };
+    for (const Case &c : cases) {
+        s_provider_calls.clear();
+        EXPECT_EQ(once(c.paths, c.type, c.command), c.shown) << c.command;
+        ASSERT_EQ(s_provider_calls.size(), 1u) << c.command;
+        const ProviderCall &call = s_provider_calls[0];
+        EXPECT_EQ(call.kind, c.kind) << c.command;
+        EXPECT_EQ(call.prompt, c.prompt) << c.command;
+        EXPECT_EQ(call.initial, c.initial) << c.command;
+        EXPECT_EQ(call.filter, c.filter) << c.command;
+        EXPECT_EQ(call.flags, c.flags) << c.command;
+    }
+    EXPECT_EQ("<none>", request(0)) << "no dialog stack ran";
+}
+
+TEST_F(NativeDialog, ColorGoesThroughTheProviderAndWithoutOneFails) {
+    EXPECT_EQ(once("chosen", nullptr, "answer color with \"1,2,3\""), "10,20,30|\n");
+    ASSERT_EQ(s_provider_calls.size(), 1u);
+    EXPECT_EQ(s_provider_calls[0].color.red, 257);
+    EXPECT_EQ(s_provider_calls[0].color.blue, 3 * 257);
+    EXPECT_EQ(once(nullptr, nullptr, "answer color"), "|Cancel\n");
+    QKDialogProviderInstall(nullptr);
+    once("x", nullptr, "answer file \"f\"");
+    EXPECT_EQ(status, kQKExecutionStatusError);
+    once("x", nullptr, "answer color");
+    EXPECT_EQ(status, kQKExecutionStatusError);
 }
 
 } // namespace

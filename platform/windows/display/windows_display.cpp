@@ -7,6 +7,9 @@
 // class (the default procedure).
 #include "platform/windows/display/windows_display.h"
 
+#include "platform/windows/display/common_dialogs.h"
+#include "platform/windows/scripting/script_host.h"
+
 #include <icm.h>
 #include <mmsystem.h>
 
@@ -313,6 +316,9 @@ static void EnableStackWindow(QKStack *stack, bool enable) {
 }
 
 bool QKWindowsDisplay::open() {
+    // The dialogs and the script engines' own prompts are owned by the stacks' windows.
+    QKWindowsInstallDialogProvider();
+    QKWindowsOwnerWindowInstall(QKWindowsDisplayOwnerWindow);
     if (!registerClasses())
         return false;
     m_source_dc = CreateCompatibleDC(nullptr);

@@ -18,6 +18,10 @@
 #include "runtime/display.h"
 #include "runtime/screen_rules.h"
 
+// The owner of the windows shown for a script: the default stack's open window, else the
+// top stack's, else none.
+HWND QKWindowsDisplayOwnerWindow();
+
 class QKWindowsRoutes;
 
 // The engine's drawable: a native window (kind 0) or an off-screen bitmap; its window id is
@@ -177,6 +181,7 @@ public:
     uint8_t getFontLanguage(QKStringRef font_name) override;                     // 85 (windows_screens.cpp)
     void cancelComposition(QKWindowRef window) override;                         // 86
     bool listPrinters(QKStringRef &r_text) override;                             // 96
+    QKScriptEnvironment *createScriptEnvironment(QKStringRef language) override;  // 109 (windows_script_environment.cpp)
     bool loadFontFile(QKStringRef path, bool globally, void *&r_handle) override; // 112 (windows_fonts.cpp)
     bool unloadFontFile(QKStringRef path, bool globally, void *handle) override;  // 113
     // The region of the bitmap's pixels whose alpha is not 0, one rectangle a run; the caller

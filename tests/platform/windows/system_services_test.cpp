@@ -734,9 +734,12 @@ TEST(SystemFacts, ScriptLanguagesAreListedByProgramId) {
     std::vector<std::wstring> lines = Lines(languages.text());
     EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), L"JScript"));
     EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), L"VBScript"));
+    // A listed language runs; one no engine is registered for is not found.
     QKPlatformResultClear();
-    QKTestString script(L"1+1"), language(L"JScript");
+    QKTestString script(L"var result = 1 + 1;"), language(L"JScript"), unknown(L"NoSuchScript");
     QKSystemDoAlternateLanguage(script.get(), language.get());
+    EXPECT_TRUE(ResultIs("2"));
+    QKSystemDoAlternateLanguage(script.get(), unknown.get());
     EXPECT_TRUE(ResultIs("alternate language not found"));
 }
 
