@@ -4,7 +4,6 @@
 // These steps wait for their subsystems and do nothing yet:
 // - Minimal form (security): the security library;
 // - Minimal form (pasteboard): the transfer objects;
-// - Minimal form (controls): the EPS template;
 // - Minimal form (printing): the printer's job settings;
 // - Minimal form (externals): at close, the stacks, open files (the services own them),
 //   externals and the date tables beyond the engine's English one.
@@ -15,6 +14,7 @@
 #include <cstring>
 #include <new>
 
+#include "controls/eps.h"
 #include "controls/scrollbar.h"
 #include "images/image.h"
 #include "controls/tooltip.h"
@@ -493,9 +493,10 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKDispatcherSetDefaultFont(QKdispatcher, QKplatformengine.system_version);
     QKdispatcher->open();
 
-    // The scrollbar and image templates (a failed allocation leaves one absent).
+    // The scrollbar, image and EPS templates (a failed allocation leaves one absent).
     QKScrollbarCreateTemplate();
     QKImageCreateTemplate();
+    QKEPSCreateTemplate();
 
     QKsystemfileselector = QKdisplay->hasFeature(1);
     QKsystemcolorselector = QKdisplay->hasFeature(2);
@@ -554,9 +555,10 @@ int32_t QKEngineClose() {
     // Every socket, last first; a lookup still running finds its link cleared.
     QKSocketsDestroyAll();
     QKInterfaceTemplatesDestroy();
-    // The scrollbar and image templates.
+    // The scrollbar, image and EPS templates.
     QKScrollbarDestroyTemplate();
     QKImageDestroyTemplate();
+    QKEPSDestroyTemplate();
     QKVisualEffectQueueClear();
     QKThemeClose();
     QKScriptListsPurge();

@@ -3,7 +3,7 @@
 // What waits for its subsystems:
 // - A field's text chunk is deleted through the field's range replacement, a button's
 //   through its text;
-// - Minimal form (controls): no player, graphic, EPS or video clip template: create and
+// - Minimal form (controls): no player, graphic or video clip template: create and
 //   clone of one set the status to error without a number and leave "it" alone;
 // - Minimal form (images): no image is ever being painted (issue 'Image editing, paint
 //   tools, paint selection, palette and magnifier'), so delete never reaches a paint
