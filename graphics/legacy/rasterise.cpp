@@ -9,6 +9,7 @@
 #include "util/process_buffer.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -52,6 +53,9 @@ QKProcessBuffer<CellBuffer> &Buffer() {
 // One rasterisation's walk: the current cell's sums in 32 bits, stored as 16-bit records.
 struct Walker {
     CellBuffer *buffer;
+    // Rows outside top..bottom and columns from right on never reach the combiner: their
+    // cells are not kept.
+    int32_t top, bottom, right;
     int32_t ex = 0, ey = 0;
     int32_t area = 0, cover = 0;
     bool failed = false;
@@ -76,7 +80,7 @@ struct Walker {
     }
 
     void store() {
-        if (area != 0 || cover != 0)
+        if ((area != 0 || cover != 0) && ey >= top && ey < bottom && ex < right)
             buffer->cells[buffer->count++] = {uint16_t(ex + 32768), uint16_t(ey + 32768), int16_t(area),
                                               int16_t(cover)};
         area = cover = 0;
@@ -152,52 +156,49 @@ void Walker::scanline(int32_t row, int64_t x1, int32_t y1, int64_t x2, int32_t y
     add(int32_t((fx2 + kOne - first) * delta), int32_t(delta));
 }
 
-// A segment in 1/128 pixel, split at every row boundary; the x at each boundary steps by
-// quotient and remainder of dx x 128 / dy.
+// A segment in 1/128 pixel, split at every row boundary: the x where it crosses boundary y is
+// x1 + floor(|y - y1| x dx / |dy|), the exact stepping of quotient and remainder, computed
+// per row so that the rows outside the clip are passed over without a walk.
 void Walker::line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     int32_t ey1 = int32_t(y1 >> 7), ey2 = int32_t(y2 >> 7);
-    int32_t fy1 = int32_t(y1 & 127), fy2 = int32_t(y2 & 127);
+    if (y1 == y2) {
+        // Horizontal: no cover, no area; only the cell changes.
+        cell(int32_t(x2 >> 7), ey2);
+        return;
+    }
+    bool down = y2 > y1;
+    int64_t dx = x2 - x1, dy = down ? y2 - y1 : y1 - y2;
+    // The rows the clip can see, in walking order.
+    int32_t first = down ? std::max(ey1, top) : std::min(ey1, bottom - 1);
+    int32_t last = down ? std::min(ey2, bottom - 1) : std::max(ey2, top);
+    if (down ? first > last : first < last) {
+        cell(int32_t(x2 >> 7), ey2);
+        return;
+    }
     int64_t span_x = (x1 >> 7) - (x2 >> 7);
-    uint64_t rows = uint64_t(ey1 > ey2 ? int64_t(ey1) - ey2 : int64_t(ey2) - ey1);
+    uint64_t rows = uint64_t(down ? int64_t(last) - first : int64_t(first) - last) + 1;
     if (!reserve(2 * uint64_t(span_x < 0 ? -span_x : span_x) + 3 * rows + 3)) {
         failed = true;
         return;
     }
-    cell(int32_t(x1 >> 7), ey1);
-    if (ey1 == ey2) {
-        scanline(ey1, x1, fy1, x2, fy2);
-        return;
+    auto x_at = [&](int64_t y) {
+        int64_t q, r;
+        FloorDivide((y > y1 ? y - y1 : y1 - y) * dx, dy, q, r);
+        return x1 + q;
+    };
+    for (int32_t row = first;; row += down ? 1 : -1) {
+        int64_t top_y = int64_t(row) * kOne, bottom_y = top_y + kOne;
+        // The piece of the segment inside this row, from where it enters to where it leaves.
+        int64_t ya = down ? std::max(y1, top_y) : std::min(y1, bottom_y);
+        int64_t yb = down ? std::min(y2, bottom_y) : std::max(y2, top_y);
+        int64_t xa = ya == y1 ? x1 : x_at(ya), xb = yb == y2 ? x2 : x_at(yb);
+        cell(int32_t(xa >> 7), row);
+        scanline(row, xa, int32_t(ya - top_y), xb, int32_t(yb - top_y));
+        if (row == last)
+            break;
     }
-    int64_t dx = x2 - x1, dy = y2 - y1, p;
-    int32_t first, incr;
-    if (dy < 0) {
-        p = fy1 * dx, first = 0, incr = -1, dy = -dy;
-    } else {
-        p = (kOne - fy1) * dx, first = kOne, incr = 1;
-    }
-    int64_t delta, mod;
-    FloorDivide(p, dy, delta, mod);
-    int64_t x = x1 + delta;
-    scanline(ey1, x1, fy1, x, first);
-    ey1 += incr;
-    cell(int32_t(x >> 7), ey1);
-    if (ey1 != ey2) {
-        int64_t lift, rem;
-        FloorDivide(kOne * dx, dy, lift, rem);
-        mod -= dy;
-        while (ey1 != ey2) {
-            delta = lift;
-            mod += rem;
-            if (mod >= 0)
-                mod -= dy, delta++;
-            int64_t next = x + delta;
-            scanline(ey1, x, kOne - first, next, first);
-            x = next;
-            ey1 += incr;
-            cell(int32_t(x >> 7), ey1);
-        }
-    }
-    scanline(ey1, x, kOne - first, x2, fy2);
+    if (last != ey2)
+        cell(int32_t(x2 >> 7), ey2);
 }
 
 int64_t Grid(int32_t v) {
@@ -368,7 +369,7 @@ void QKPathRasterise(QKSpanCombiner *combiner, const QKRectangle &clip, const QK
     if (buffer == nullptr || combiner == nullptr)
         return;
     buffer->count = 0;
-    Walker w{buffer};
+    Walker w{buffer, clip.y, int32_t(clip.y) + clip.height, int32_t(clip.x) + clip.width};
     bool started = false;
     const QKPathPoint *p = outline.points;
     for (uint32_t k = 0; k < outline.contour_count && !w.failed; k++) {
