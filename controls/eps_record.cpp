@@ -29,8 +29,11 @@ namespace {
 
 constexpr uint32_t kPagesVersion = 1300;
 
+// Truncated, except that a product within rounding error of a whole number is that number:
+// a scale read as n / 65535 gives n back, so a record read and written again keeps it.
 int32_t Scaled(double scale) {
-    double v = std::trunc(scale * 65535.0);
+    double v = scale * 65535.0, whole = std::nearbyint(v);
+    v = std::fabs(v - whole) < 1e-6 ? whole : std::trunc(v);
     if (!(v == v))
         return 0;
     return v <= double(INT32_MIN) ? INT32_MIN : v >= double(INT32_MAX) ? INT32_MAX : int32_t(v);
