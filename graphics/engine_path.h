@@ -64,6 +64,10 @@ QKPath *QKPathCreatePolygon(const QKPoint *points, uint32_t count, bool half_pix
 // Polygons separated by break points (x -32768): each starts with a move; one close ends
 // the whole path, filling closes the others.
 QKPath *QKPathCreatePolygons(const QKPoint *points, uint32_t count, bool half_pixel);
+// The same under the name the graphic's fill and the printer's replay use.
+inline QKPath *QKPathCreatePolyPolygon(const QKPoint *points, uint32_t count, bool half_pixel) {
+    return QKPathCreatePolygons(points, count, half_pixel);
+}
 QKPath *QKPathCreateRectangle(const QKRectangle &rect, bool half_pixel);
 QKPath *QKPathCreateRoundedRectangle(const QKRectangle &rect, uint16_t radius, bool half_pixel);
 // Angles in degrees, counter-clockwise from the positive x axis with y down the screen; the

@@ -13,6 +13,7 @@
 #include "images/image.h"
 #include "objects/object_record.h"
 #include "platform/services/file_handle.h"
+#include "runtime/display.h"
 #include "runtime/globals.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"
@@ -471,6 +472,47 @@ TEST_F(EPSDrawing, TheFrameOnly) {
     EXPECT_NE(at(24, 15), 0u);
     EXPECT_EQ(at(14, 9), 0u);
     EXPECT_EQ(at(4, 4), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A display that reports the millimetres and pixels a test gives.
+class MeasuredDisplay : public QKDisplay {
+public:
+    uint16_t mm_w, mm_h, px_w, px_h;
+    MeasuredDisplay(uint16_t a, uint16_t b, uint16_t c, uint16_t d) : mm_w(a), mm_h(b), px_w(c), px_h(d) {}
+    uint16_t getWidthMM() override { return mm_w; }
+    uint16_t getHeightMM() override { return mm_h; }
+    uint16_t getScreenWidth() override { return px_w; }
+    uint16_t getScreenHeight() override { return px_h; }
+};
+
+// Points per pixel from the display at every construction; a display that reports no size
+// gives 72 / 96 instead of a division by zero.
+TEST_F(EPSControl, FactorsComeFromTheDisplay) {
+    QKDisplay *saved = QKdisplay;
+    struct Case {
+        uint16_t mm_w, mm_h, px_w, px_h;
+        double x, y;
+    } cases[] = {
+        {300, 200, 1200, 900, 300 * 72.0 / (1200 * 25.4), 200 * 72.0 / (900 * 25.4)},
+        {0, 200, 1200, 900, 0.75, 200 * 72.0 / (900 * 25.4)},
+        {300, 200, 0, 0, 0.75, 0.75},
+    };
+    for (const Case &c : cases) {
+        MeasuredDisplay display(c.mm_w, c.mm_h, c.px_w, c.px_h);
+        QKdisplay = &display;
+        QKEPS eps;
+        EXPECT_DOUBLE_EQ(QKepsxfactor, c.x);
+        EXPECT_DOUBLE_EQ(QKepsyfactor, c.y);
+        int border = eps.getFlag(kQKObjectFlagShowBorder) ? 2 * eps.getBorderWidth() : 0;
+        EXPECT_EQ(eps.getRect().width, uint16_t(std::trunc(612 * 0.5 / c.x) + border));
+        EXPECT_EQ(eps.getRect().height, uint16_t(std::trunc(792 * 0.5 / c.y) + border));
+        QKdisplay = saved;
+    }
+    QKEPSComputeFactors();
 }
 
 } // namespace
