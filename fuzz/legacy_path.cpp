@@ -1,10 +1,11 @@
 // The engine path's scan converter over arbitrary bytes: commands (any byte, mostly the
 // real ones), points (often on the pixel grid, at times any 32-bit value), a stroke style
-// (any cap, join, width and dash list; dashes only on paths within 4096 pixels) and a clip. The path is filled by both rules and
-// stroked, each through a combiner that checks the calls: begin once, rows in order within
-// the clip, columns within it, end once; and the span and run modes paint the same bytes.
-#include <cstdint>
+// (any cap, join, width and dash list; dashes only up to 8 pixels wide on paths within 1024
+// pixels) and a clip. The path is filled by both rules and stroked, each through a combiner
+// that checks the calls: begin once, rows in order within the clip, columns within it, end
+// once; and the span and run modes paint the same bytes.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -107,12 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (uint8_t &d : dashes)
         d = in.byte() % 24;
     style.dashes = dashes;
-    // Dashing a path of many thousand pixels in dashes of a pixel makes millions of
-    // contours: legitimate work, but no use to the fuzzer. Such paths are stroked whole.
-    int64_t lo = INT32_MAX, hi = INT32_MIN;
+    // Dashing a path of many thousand pixels (or a curve flattened into thousands of pieces)
+    // in dashes of a pixel, each capped 8 pixels or more wide, makes millions of cells:
+    // legitimate work, but no use to the fuzzer. Such paths are stroked whole.
+    // A sub-path without a move starts at the origin, so the origin counts.
+    int64_t lo = 0, hi = 0;
     for (const QKPathPoint &p : points)
         lo = std::min<int64_t>({lo, p.x, p.y}), hi = std::max<int64_t>({hi, p.x, p.y});
-    if (hi - lo > (int64_t(4096) << 8))
+    if (hi - lo > (int64_t(1024) << 8) || style.width > 8 * 256)
         style.style = 0;
     QKPath *path = QKPathCreate(commands.data(), command_count, points.data(), point_count);
     if (path == nullptr)
