@@ -102,7 +102,11 @@ protected:
         stack = mainStack("S", "");
         QKdefaultstack = stack;
         QKPlatformResetForbiddenCategories();
+        // Engine paths use "/" on every platform; the name is the part after the last one.
         folder = testing::TempDir();
+        for (char &c : folder)
+            if (c == '\\')
+                c = '/';
         services.current = folder;
         QKSystemSetServices(&services);
     }
