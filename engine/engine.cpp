@@ -3,7 +3,6 @@
 //
 // These steps wait for their subsystems and do nothing yet:
 // - Minimal form (pasteboard): the transfer objects;
-// - Minimal form (controls): the EPS template;
 // - Minimal form (printing): the printer's job settings;
 // - Minimal form (externals): at close, the stacks, open files (the services own them)
 //   and the date tables beyond the engine's English one.
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+#include "controls/eps.h"
 #include "controls/scrollbar.h"
 #include "images/image.h"
 #include "controls/tooltip.h"
@@ -499,9 +499,10 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKDispatcherSetDefaultFont(QKdispatcher, QKplatformengine.system_version);
     QKdispatcher->open();
 
-    // The scrollbar and image templates (a failed allocation leaves one absent).
+    // The scrollbar, image and EPS templates (a failed allocation leaves one absent).
     QKScrollbarCreateTemplate();
     QKImageCreateTemplate();
+    QKEPSCreateTemplate();
 
     QKsystemfileselector = QKdisplay->hasFeature(1);
     QKsystemcolorselector = QKdisplay->hasFeature(2);
@@ -566,11 +567,12 @@ int32_t QKEngineClose() {
     QKSecurityFinalize();
     QKExternalsShutdown();
     QKInterfaceTemplatesDestroy();
-    // The scrollbar and image templates.
+    // The scrollbar, image and EPS templates.
     QKScrollbarDestroyTemplate();
     QKImageFinalizeToolImages();
     QKImageFreeCursors();
     QKImageDestroyTemplate();
+    QKEPSDestroyTemplate();
     QKVisualEffectQueueClear();
     QKThemeClose();
     QKScriptListsPurge();

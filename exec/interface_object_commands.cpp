@@ -3,8 +3,8 @@
 // What waits for its subsystems:
 // - A field's text chunk is deleted through the field's range replacement, a button's
 //   through its text;
-// - Minimal form (controls): no player, graphic, EPS or video clip template: create and
-//   clone of one set the status to error without a number and leave "it" alone.
+// - Minimal form (controls): no graphic template: create and clone of one set the status
+//   to error without a number and leave "it" alone.
 #include "exec/interface_object_commands.h"
 
 #include "controls/button.h"

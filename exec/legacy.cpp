@@ -11,6 +11,11 @@
 #include "objects/object.h"
 #include "objects/object_events.h"
 #include "controls/button.h"
+#include "controls/eps.h"
+#include "objects/engine_utilities.h"
+#include "platform/services/file_contents.h"
+#include "platform/services/file_streams.h"
+#include "platform/services/system_services.h"
 #include "script/execution_context.h"
 #include "script/property_ids.h"
 #include "stacks/card.h"
@@ -134,20 +139,40 @@ void QKLegacyExecUnlockColormap(QKExecutionContext &) {
     QKlegacysettings.colormap_locked = false;
 }
 
-// Minimal form (controls, import): the PostScript control's reader and the older-format
-// stack converter (QKEPS::importFromStream, QKHyperCardStackImport; issues of the controls
-// and of the stack files) are not built, so after the checks every import fails with 263
-// and the file is not opened.
-void QKLegacyExecImportEps(QKExecutionContext &ctx, QKStringRef) {
+// Imports an EPS file as a new control on the current card.
+void QKLegacyExecImportEps(QKExecutionContext &ctx, QKStringRef path) {
     if (!ctx.ensureDiskAccessIsAllowed())
         return;
     if (QKdefaultstack != nullptr && QKdefaultstack->getCantModify()) {
         ctx.legacyThrow(kQKExecErrorImportCantModify);
         return;
     }
-    ctx.legacyThrow(kQKExecErrorImportFailed);
+    QKWatchCursorShow(QKdefaultstack, true);
+    QKFileHandle *stream = QKSystemOpenFile(path, kQKFileModeRead, false, false, 0);
+    if (stream == nullptr) {
+        QKWatchCursorHide(QKdefaultstack, true);
+        ctx.legacyThrow(kQKExecErrorImportOpen);
+        return;
+    }
+    QKEPS *eps = new (std::nothrow) QKEPS;
+    bool imported = eps != nullptr && eps->importFromStream(path, stream);
+    QKSystemCloseFile(stream);
+    if (!imported) {
+        delete eps;
+        QKWatchCursorHide(QKdefaultstack, true);
+        ctx.legacyThrow(kQKExecErrorImportFailed);
+        return;
+    }
+    eps->attach(kQKAttachNew, false);
+    // A control on a closed card keeps the stack as its parent.
+    if (eps->getParent() == nullptr && QKdefaultstack != nullptr)
+        eps->setParent(QKdefaultstack);
+    QKWatchCursorHide(QKdefaultstack, true);
 }
 
+// Minimal form (import): the older-format stack converter (QKHyperCardStackImport, an issue
+// of the stack files) is not built, so after the check every such import fails with 263 and
+// the file is not opened.
 void QKLegacyExecImportHypercardStack(QKExecutionContext &ctx, QKStringRef) {
     if (!ctx.ensureDiskAccessIsAllowed())
         return;

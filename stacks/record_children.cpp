@@ -3,6 +3,7 @@
 
 #include "controls/button.h"
 #include "controls/color_palette.h"
+#include "controls/eps.h"
 #include "controls/magnifier.h"
 #include "controls/player.h"
 #include "controls/scrollbar.h"
@@ -45,6 +46,8 @@ QKControl *QKRecordCreateControl(uint8_t tag) {
         return new (std::nothrow) QKColorPalette;
     if (tag == kQKRecordTagPlayer)
         return new (std::nothrow) QKPlayer;
+    if (tag == kQKRecordTagEPS)
+        return new (std::nothrow) QKEPS;
     return nullptr;
 }
 
@@ -77,7 +80,7 @@ uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t 
     uint32_t type = control->getType();
     if (type != kQKObjectTypeGroup && type != kQKObjectTypeScrollbar && type != kQKObjectTypeField &&
         type != kQKObjectTypeButton && type != kQKObjectTypeImage && type != kQKObjectTypeMagnifier &&
-        type != kQKObjectTypeColorPalette && type != kQKObjectTypePlayer)
+        type != kQKObjectTypeColorPalette && type != kQKObjectTypePlayer && type != kQKObjectTypeEPS)
         return kQKStreamError;
     return control->save(stream, part, force_extended);
 }

@@ -3,6 +3,11 @@
 // text height sum of a card.
 #include "exec/legacy.h"
 
+#include "controls/eps.h"
+#include "stacks/stack_file_services.h"
+#include "exec/secure_mode.h"
+#include "platform/services/engine_record.h"
+
 #include "engine_world.h"
 #include "exec_test_support.h"
 #include "stacks/card_hooks.h"
@@ -86,3 +91,87 @@ TEST_F(LegacySelectedButton, TheTextHeightSumOfACardIsItsFormattedHeight) {
 }
 
 } // namespace
+
+// The PostScript import: the checks in their order (679 without disk access, 264 for a
+// stack that cannot be modified, 262 for a file that does not open, 263 for one that does
+// not read as EPS), and a new control on the current card on success.
+class LegacyImportEps : public EngineWorld {
+protected:
+    void SetUp() override {
+        EngineWorld::SetUp();
+        stack = mainStack("S", "");
+        QKdefaultstack = stack;
+        QKPlatformResetForbiddenCategories();
+        // Engine paths use "/" on every platform; the name is the part after the last one.
+        folder = testing::TempDir();
+        for (char &c : folder)
+            if (c == '\\')
+                c = '/';
+        services.current = folder;
+        QKSystemSetServices(&services);
+    }
+    void TearDown() override {
+        QKSystemSetServices(nullptr);
+        QKPlatformResetForbiddenCategories();
+        QKdefaultstack = nullptr;
+        EngineWorld::TearDown();
+    }
+    std::string write(const char *name, const std::string &bytes) {
+        std::string path = folder + name;
+        FILE *f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (f != nullptr) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        return path;
+    }
+    uint32_t import(const std::string &path) {
+        QKExecutionContext ctx;
+        QKStringRef p = nullptr;
+        QKStringCreateWithCString(path.c_str(), p);
+        QKTestClearExecutionErrors();
+        QKLegacyExecImportEps(ctx, p);
+        QKValueRelease(p);
+        uint32_t error = QKTestLastExecutionError();
+        EXPECT_EQ(ctx.status == kQKExecutionStatusNormal, error == 0) << path;
+        return error;
+    }
+    // The EPS objects of the stack's control list, the first in r_first.
+    uint32_t countEps(QKControl **r_first = nullptr) {
+        uint32_t n = 0;
+        QKControl *head = stack->getControls();
+        QKControl *c = head;
+        while (c != nullptr) {
+            if (c->getType() == kQKObjectTypeEPS && n++ == 0 && r_first != nullptr)
+                *r_first = c;
+            c = static_cast<QKControl *>(c->next());
+            if (c == head)
+                break;
+        }
+        return n;
+    }
+    QKStack *stack = nullptr;
+    std::string folder;
+    StackFileServices services;
+};
+
+TEST_F(LegacyImportEps, ChecksInOrderThenAttaches) {
+    std::string good = write("good.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 64 32\n");
+    std::string bad = write("bad.eps", std::string("\xC5\xD0\xD3\xC6\x1E\0\0\0\xFF\xFF\0\0", 12));
+    EXPECT_EQ(import(folder + "missing.eps"), 262u);
+    EXPECT_EQ(import(bad), 263u);
+    EXPECT_EQ(countEps(), 0u) << "a failed import keeps nothing";
+    EXPECT_EQ(import(good), 0u);
+    QKControl *eps = nullptr;
+    ASSERT_EQ(countEps(&eps), 1u);
+    EXPECT_EQ(WorldText(QKNameGetString(eps->getName())), "good.eps");
+    EXPECT_NE(eps->getId(), 0u);
+    EXPECT_EQ(static_cast<QKEPS *>(eps)->getPageWidth(), 64);
+    stack->setFlag(true, kQKStackFlagCantModify);
+    EXPECT_EQ(import(good), 264u);
+    stack->setFlag(false, kQKStackFlagCantModify);
+    QKSecureModeForbidAll();
+    EXPECT_EQ(import(good), 679u);
+    EXPECT_EQ(countEps(), 1u);
+}
