@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 
+#include "controls/graphic.h"
 #include "controls/scrollbar.h"
 #include "images/image.h"
 #include "controls/tooltip.h"
@@ -496,6 +497,7 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     // The scrollbar and image templates (a failed allocation leaves one absent).
     QKScrollbarCreateTemplate();
     QKImageCreateTemplate();
+    QKGraphicCreateTemplate();
 
     QKsystemfileselector = QKdisplay->hasFeature(1);
     QKsystemcolorselector = QKdisplay->hasFeature(2);
@@ -557,6 +559,7 @@ int32_t QKEngineClose() {
     // The scrollbar and image templates.
     QKScrollbarDestroyTemplate();
     QKImageDestroyTemplate();
+    QKGraphicDestroyTemplate();
     QKVisualEffectQueueClear();
     QKThemeClose();
     QKScriptListsPurge();

@@ -1,6 +1,7 @@
 #include "exec/interface_input.h"
 
 #include "controls/button.h"
+#include "controls/graphic.h"
 
 #include "objects/control.h"
 #include "objects/object_handle.h"
@@ -346,8 +347,11 @@ void QKInterfaceExecClickCmd(QKExecutionContext &ctx, uint32_t button, QKPoint l
         s_routes->mouseUp(stack, uint16_t(button));
     }
     remembered.restoreKeysAndButtons();
-    // Minimal form (controls): graphics and painted images are not built, so no shape is
-    // ever left half made for a double-click release to finish.
+    // A polygon the click left half made ends as a double-click release ends it.
+    // Minimal form (controls): painted images are not built, so no painted shape is ever
+    // left half made.
+    if (!driven.gone() && QKcreatinggraphic != nullptr && QKcreatinggraphic->getStack() == stack)
+        QKcreatinggraphic->mouseDoubleUp(uint16_t(button));
     remembered.restoreMouse(true);
     SetSimulating(false);
     if (aborted)

@@ -3,7 +3,7 @@
 // What waits for its subsystems:
 // - A field's text chunk is deleted through the field's range replacement, a button's
 //   through its text;
-// - Minimal form (controls): no player, graphic, EPS or video clip template: create and
+// - Minimal form (controls): no player, EPS or video clip template: create and
 //   clone of one set the status to error without a number and leave "it" alone;
 // - Minimal form (images): no image is ever being painted (issue 'Image editing, paint
 //   tools, paint selection, palette and magnifier'), so delete never reaches a paint
@@ -11,6 +11,7 @@
 #include "exec/interface_object_commands.h"
 
 #include "controls/button.h"
+#include "controls/graphic.h"
 #include "controls/scrollbar.h"
 #include "exec/text_module.h"
 #include "text/field/field.h"
@@ -69,6 +70,7 @@ QKObject *MakeTemplate(uint32_t kind) {
     case kTemplateScrollbar: return new (std::nothrow) QKScrollbar;
     case kTemplateField: return new (std::nothrow) QKField;
     case kTemplateButton: return new (std::nothrow) QKButton;
+    case kTemplateGraphic: return new (std::nothrow) QKGraphic;
     case kTemplateStack: {
         QKStack *stack = nullptr;
         return QKModeCreateStack(stack) ? stack : nullptr;

@@ -2,6 +2,7 @@
 #include "stacks/record_children.h"
 
 #include "controls/button.h"
+#include "controls/graphic.h"
 #include "controls/scrollbar.h"
 #include "images/image.h"
 #include "objects/control.h"
@@ -34,6 +35,8 @@ QKControl *QKRecordCreateControl(uint8_t tag) {
         return new (std::nothrow) QKButton;
     if (tag == kQKRecordTagImage)
         return new (std::nothrow) QKImage;
+    if (tag == kQKRecordTagGraphic)
+        return new (std::nothrow) QKGraphic;
     return nullptr;
 }
 
@@ -61,7 +64,7 @@ uint32_t QKRecordLoadControl(uint8_t tag, QKObject *parent, QKFileHandle *stream
 uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t part, bool force_extended) {
     uint32_t type = control->getType();
     if (type != kQKObjectTypeGroup && type != kQKObjectTypeScrollbar && type != kQKObjectTypeField &&
-        type != kQKObjectTypeButton && type != kQKObjectTypeImage)
+        type != kQKObjectTypeButton && type != kQKObjectTypeImage && type != kQKObjectTypeGraphic)
         return kQKStreamError;
     return control->save(stream, part, force_extended);
 }

@@ -1,11 +1,11 @@
 // The tags of the records that stand for controls and clips inside stack files, group
 // records, copied cards and pickles, and the one place that makes or saves a child by tag.
 //
-// Groups, buttons, fields (tag 10, with their card data and scrollbars), images and
-// scrollbars have their records; so has the styled-text holder (tag 25,
+// Groups, buttons, fields (tag 10, with their card data and scrollbars), images, graphics
+// and scrollbars have their records; so has the styled-text holder (tag 25,
 // text/formats/styled_text.h), which travels in pickles.
 //
-// Minimal form (controls, multimedia): magnifiers, colour palettes, graphics, EPS objects,
+// Minimal form (controls, multimedia): magnifiers, colour palettes, EPS objects,
 // players and clips have no records yet (issue 'Graphics, EPS objects, palettes, magnifiers,
 // players and clips'): a record of one fails to load (2) and makes nothing, and a stack or
 // group that holds one fails to save (2).

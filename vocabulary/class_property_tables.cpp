@@ -3,6 +3,7 @@
 #include "vocabulary/class_property_tables.h"
 
 #include "controls/button.h"
+#include "controls/graphic.h"
 #include "controls/scrollbar.h"
 #include "images/image.h"
 #include "script/global_properties.h"
@@ -26,6 +27,7 @@ const ClassTable kClassTables[] = {
     {"button", &kQKButtonPropertyTable},
     {"field", &kQKFieldPropertyTable},
     {"image", &kQKImagePropertyTable},
+    {"graphic", &kQKGraphicPropertyTable},
 };
 
 } // namespace
