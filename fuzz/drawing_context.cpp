@@ -188,7 +188,7 @@ void Prepare(State &s, Reader &in) {
 }
 
 // Engine paths: command bytes (any, mostly the real ones) and fixed-point points, as many
-// as the input gives, however many the commands want.
+// as the input gives, however many the commands want (the path zeroes the rest).
 void PathStep(State &s, QKDrawingContext &dc, Reader &in, bool fill) {
     uint8_t commands[kMaxItems];
     QKPathPoint points[kMaxItems];
@@ -209,12 +209,14 @@ void PathStep(State &s, QKDrawingContext &dc, Reader &in, bool fill) {
         } else
             points[i] = {int32_t(in.coordinate()) * 4, int32_t(in.coordinate()) * 4};
     }
-    QKPath path = {command_count != 0 ? commands : nullptr, command_count, point_count != 0 ? points : nullptr,
-                   point_count};
+    QKPath *path = QKPathCreate(commands, command_count, points, point_count);
+    if (path == nullptr)
+        return;
     if (fill)
-        dc.fillPath(&path, in.byte() & 1);
+        dc.fillPath(path, in.byte() & 1);
     else
-        dc.drawPath(&path);
+        dc.drawPath(path);
+    path->release();
 }
 
 // Gradient records: any flags (kinds outside the table included), as many stops as the

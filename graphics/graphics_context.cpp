@@ -213,30 +213,27 @@ bool QKGraphicsContextConvertPath(const QKPath &source, QKGfxPathRef &r_path) {
         x = float(source.points[i].x) / 256;
         y = float(source.points[i].y) / 256;
     };
-    uint32_t p = 0, available = source.points == nullptr ? 0 : source.point_count;
-    for (uint32_t i = 0; source.commands != nullptr && i < source.command_count; i++) {
-        uint8_t c = source.commands[i];
-        if (c == kQKPathEnd)
-            break;
-        uint32_t need = c == kQKPathMove || c == kQKPathLine ? 1 : c == kQKPathCubic ? 3 : c == kQKPathQuadratic ? 2 : 0;
-        if (need > available - p)
-            break; // nothing is read past the points the path holds
+    // A path's block holds every point its commands use, up to its end byte.
+    uint32_t p = 0;
+    for (const uint8_t *c = source.commands; *c != kQKPathEnd; c++) {
         float x0, y0, x1, y1, x2, y2;
-        switch (c) {
+        switch (*c) {
         case kQKPathMove:
-            pt(p, x0, y0);
+            pt(p++, x0, y0);
             QKGfxPathMoveTo(path, x0, y0);
             break;
         case kQKPathLine:
-            pt(p, x0, y0);
+            pt(p++, x0, y0);
             QKGfxPathLineTo(path, x0, y0);
             break;
         case kQKPathCubic:
             pt(p, x0, y0), pt(p + 1, x1, y1), pt(p + 2, x2, y2);
+            p += 3;
             QKGfxPathCubicTo(path, x0, y0, x1, y1, x2, y2);
             break;
         case kQKPathQuadratic:
             pt(p, x0, y0), pt(p + 1, x1, y1);
+            p += 2;
             QKGfxPathQuadraticTo(path, x0, y0, x1, y1);
             break;
         case kQKPathClose:
@@ -245,7 +242,6 @@ bool QKGraphicsContextConvertPath(const QKPath &source, QKGfxPathRef &r_path) {
         default:
             break;
         }
-        p += need;
     }
     if (!QKGfxPathIsValid(path)) {
         QKGfxPathRelease(path);

@@ -160,8 +160,8 @@ QKGfxLayerEffects QKGraphicsContextMakeLayerEffects(const QKBitmapEffectWords (&
 // slice when asked. False when nothing was added.
 bool QKGraphicsContextAddRoundRect(QKGfxPathRef path, QKGfxRectangle rect, uint16_t radius);
 bool QKGraphicsContextAddArc(QKGfxPathRef path, QKGfxRectangle rect, uint16_t start, uint16_t angle, bool pie);
-// The engine path as a graphics-layer path; commands that want more points than are left
-// end the conversion. False when the path cannot be made.
+// The engine path as a graphics-layer path, command by command up to its end byte (other
+// command bytes are skipped). False when the path cannot be made.
 bool QKGraphicsContextConvertPath(const QKPath &path, QKGfxPathRef &r_path);
 
 // What the graphics context needs of the object model above it, installed by the object

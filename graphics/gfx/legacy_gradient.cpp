@@ -144,7 +144,7 @@ inline uint32_t Over(uint32_t color, uint32_t a, uint32_t d) {
     return source + kept;
 }
 
-template <int F> void PlainSpan(QKSpanCombiner *self, int32_t first, int32_t end, const uint8_t *coverage) {
+template <int F> void PlainSpan(QKGfxLegacyGradientCombiner *self, int32_t first, int32_t end, const uint8_t *coverage) {
     Context *c = reinterpret_cast<Context *>(self);
     uint32_t u = uint32_t(first) * uint32_t(c->du_dx) + uint32_t(c->u_start);
     uint32_t v = uint32_t(first) * uint32_t(c->dv_dx) + uint32_t(c->v_start);
@@ -174,7 +174,7 @@ void SampleRow(const Context *c, uint32_t *samples, uint32_t first, int32_t coun
 // Four samples a pixel, at its quarter and three-quarter points; the start already sits a
 // quarter pixel in, and half increments reach the other points. Each row of samples is a
 // pass of its own, its ramp cursor starting at segment 0.
-template <int F> void SupersampledSpan(QKSpanCombiner *self, int32_t first, int32_t end, const uint8_t *coverage) {
+template <int F> void SupersampledSpan(QKGfxLegacyGradientCombiner *self, int32_t first, int32_t end, const uint8_t *coverage) {
     Context *c = reinterpret_cast<Context *>(self);
     int32_t pixels = int32_t(int64_t(end) - first > c->sample_row_length / 2 ? c->sample_row_length / 2
                                                                              : int64_t(end) - first);
@@ -200,28 +200,28 @@ template <int F> void SupersampledSpan(QKSpanCombiner *self, int32_t first, int3
     }
 }
 
-void AdvanceDestination(QKSpanCombiner *self, int32_t n) {
+void AdvanceDestination(QKGfxLegacyGradientCombiner *self, int32_t n) {
     Context *c = reinterpret_cast<Context *>(self);
     c->destination = reinterpret_cast<uint32_t *>(uintptr_t(c->destination) +
                                                   uintptr_t(n) * uintptr_t(c->stride) * sizeof(uint32_t));
 }
 
-void AdvanceRows(QKSpanCombiner *self, int32_t n) {
+void AdvanceRows(QKGfxLegacyGradientCombiner *self, int32_t n) {
     Context *c = reinterpret_cast<Context *>(self);
     AdvanceDestination(self, n);
     c->u_start = AddWrapping(c->u_start, MulWrapping(n, c->du_dy));
     c->v_start = AddWrapping(c->v_start, MulWrapping(n, c->dv_dy));
 }
 
-void ReleaseNothing(QKSpanCombiner *) {}
+void ReleaseNothing(QKGfxLegacyGradientCombiner *) {}
 
-void ReleaseSamples(QKSpanCombiner *self) {
+void ReleaseSamples(QKGfxLegacyGradientCombiner *self) {
     Context *c = reinterpret_cast<Context *>(self);
     QKMemoryDeleteArray(c->samples);
     c->samples = nullptr;
 }
 
-typedef void (*SpanOperation)(QKSpanCombiner *, int32_t, int32_t, const uint8_t *);
+typedef void (*SpanOperation)(QKGfxLegacyGradientCombiner *, int32_t, int32_t, const uint8_t *);
 
 constexpr SpanOperation kPlainSpans[] = {PlainSpan<0>, PlainSpan<1>, PlainSpan<2>, PlainSpan<3>,
                                          PlainSpan<4>, PlainSpan<5>, PlainSpan<6>};

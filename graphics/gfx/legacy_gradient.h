@@ -17,17 +17,18 @@
 
 #include <cstdint>
 
-// The painter interface through which a rasteriser hands coverage spans to a painter.
-struct QKSpanCombiner {
+// The gradient context's painter slots, through which the graphics layer's rasteriser hands
+// it coverage spans (the legacy path's rasteriser has its own, QKSpanCombiner).
+struct QKGfxLegacyGradientCombiner {
     // Moves the destination down n rows.
-    void (*advance_destination)(QKSpanCombiner *self, int32_t n);
+    void (*advance_destination)(QKGfxLegacyGradientCombiner *self, int32_t n);
     // Moves the destination and any per-row state down n rows.
-    void (*advance_rows)(QKSpanCombiner *self, int32_t n);
-    void (*reserved)(QKSpanCombiner *self);
+    void (*advance_rows)(QKGfxLegacyGradientCombiner *self, int32_t n);
+    void (*reserved)(QKGfxLegacyGradientCombiner *self);
     // Composites columns first up to end, one coverage byte a column (the first for first).
-    void (*span)(QKSpanCombiner *self, int32_t first, int32_t end, const uint8_t *coverage);
+    void (*span)(QKGfxLegacyGradientCombiner *self, int32_t first, int32_t end, const uint8_t *coverage);
     // Frees what span needs beyond the record.
-    void (*release)(QKSpanCombiner *self);
+    void (*release)(QKGfxLegacyGradientCombiner *self);
 };
 
 struct QKGfxLegacyGradientStop {
@@ -37,7 +38,7 @@ struct QKGfxLegacyGradientStop {
 };
 
 struct QKGfxLegacyGradientContext {
-    QKSpanCombiner combiner; // first, so that a context is a span combiner
+    QKGfxLegacyGradientCombiner combiner; // first, so that a context is a span combiner
     uint32_t *destination;   // index x addresses device column x of the current span
     int32_t stride;          // pixels a row
     QKGfxLegacyGradientStop *ramp;

@@ -374,17 +374,20 @@ TEST_F(GraphicsContext, BadInputIsHarmless) {
     for (uint32_t w : canvas.words)
         ASSERT_EQ(w, kRed) << "the extreme rectangle covers everything in the colour";
 
-    // A path whose cubic wants more points than it holds stops there.
+    // A path whose cubic wants more points than were given reads zeros for the missing ones,
+    // never past its block, and stops at its end byte.
     const uint8_t commands[] = {kQKPathMove, kQKPathLine, kQKPathCubic, kQKPathLine};
     const QKPathPoint points[] = {{0, 0}, {256 * 8, 0}};
-    QKPath path = {commands, 4, points, 2};
-    EXPECT_EQ(path.countPoints(), 6u);
+    QKPath *path = QKPathCreate(commands, 4, points, 2);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->countPoints(), 6u);
     QKGfxPathRef converted = nullptr;
-    ASSERT_TRUE(QKGraphicsContextConvertPath(path, converted));
-    EXPECT_EQ(converted->path.verbCount(), 2u);
+    ASSERT_TRUE(QKGraphicsContextConvertPath(*path, converted));
+    EXPECT_EQ(converted->path.verbCount(), 4u);
     QKGfxPathRelease(converted);
-    dc.drawPath(&path);
-    dc.fillPath(&path, true);
+    dc.drawPath(path);
+    dc.fillPath(path, true);
+    path->release();
     EXPECT_TRUE(QKGfxContextIsValid(canvas.gfx));
 }
 

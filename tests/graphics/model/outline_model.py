@@ -100,15 +100,20 @@ VERB = {1: 'M', 2: 'L', 3: 'C', 4: 'Q', 5: 'Z'}
 def convert(commands, points):
     """The converted path as the graphics layer keeps it: a segment with no contour open
     first moves to the last contour's start (the origin at first), and a close with none
-    open adds nothing."""
+    open adds nothing. The path keeps every point its commands use, zero past those
+    given."""
+    used = 0
+    for c in commands:
+        if c == 0:
+            break
+        used += NEED.get(c, 0)
+    points = list(points) + [(0, 0)] * max(0, used - len(points))
     out, p, start, is_open = [], 0, [0.0, 0.0], False
     for c in commands:
         if c == 0:
             break
         if c not in NEED:
             continue
-        if NEED[c] > len(points) - p:
-            break
         vals = []
         for q in points[p:p + NEED[c]]:
             vals += [q[0] / 256, q[1] / 256]
@@ -219,7 +224,7 @@ def cases(rng):
     for a in arcs:
         out.append(('arc %r %r %r %r %d %d %d' % a, arc(*a)))
     paths = [([1, 2, 3, 4, 5, 0], [(256, 512), (1280, -384), (1, 2), (3, 4), (5, 6), (7, 8), (9, 10)]),
-             ([1, 3], [(0, 0), (256, 256)]),            # a cubic wanting three points, two left
+             ([1, 3], [(0, 0), (256, 256)]),            # a cubic wanting three points, two given
              ([1, 9, 2, 7, 5], [(100, 100), (-100, 2000)]),  # unknown bytes skipped
              ([2, 4, 1], [(5, 5), (6, 6)]),
              ([1, 2, 0, 2], [(0, 0), (10, 10), (20, 20)]),  # nothing after the end command

@@ -77,15 +77,18 @@ int main(int argc, char **argv) {
             std::vector<int32_t> values;
             for (char *t = std::strtok(pts, ","); t != nullptr; t = std::strtok(nullptr, ","))
                 values.push_back(int32_t(std::strtol(t, nullptr, 10)));
-            // Exactly as many points as given: a sanitizer sees any read beyond them.
+            // Exactly as many points as given: the path makes room for what its commands use.
             std::vector<QKPathPoint> points(values.size() / 2);
             for (size_t i = 0; i < points.size(); i++)
                 points[i] = {values[2 * i], values[2 * i + 1]};
-            QKPath source = {commands.data(), uint32_t(commands.size()), points.empty() ? nullptr : points.data(),
-                             uint32_t(points.size())};
+            QKPath *source = QKPathCreate(commands.data(), uint32_t(commands.size()),
+                                          points.empty() ? nullptr : points.data(), uint32_t(points.size()));
+            if (source == nullptr)
+                return 5;
             QKGfxPathRelease(path);
             path = nullptr;
-            added = QKGraphicsContextConvertPath(source, path);
+            added = QKGraphicsContextConvertPath(*source, path);
+            source->release();
         } else if (std::strcmp(kind, "nine") == 0) {
             unsigned iw, ih, block;
             float cx, cy, cw, ch, a, d, scale;
