@@ -62,6 +62,14 @@ struct QKGraphicPainter {
     // One path for the nonzero and evenodd rules when antialiased, else each run that
     // spans both axes as its own polygon.
     void fillPolygons(const QKPoint *points, uint32_t count) {
+        uint32_t rule = g.getFillRule();
+        if (rule != kQKGraphicFillNone && g.getFlag(kQKGraphicFlagAntialiased)) {
+            if (QKPath *path = QKPathCreatePolygons(points, count, true)) {
+                dc.fillPath(path, rule == kQKGraphicFillEvenOdd);
+                path->release();
+            }
+            return;
+        }
         for (uint32_t start = 0; start < count;) {
             uint32_t end = start;
             while (end < count && !QKGraphicIsBreak(points[end]))
