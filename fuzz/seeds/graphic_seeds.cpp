@@ -1,6 +1,6 @@
 // Writes graphic seeds with the engine's own savers: graphic records of every style for
-// the graphic record fuzzer (a version byte, then the record after its tag), and pickles
-// of graphics for the pickle fuzzer.
+// the graphic record fuzzer (a version byte, then the record after its tag), a group record
+// holding graphics for the stack-file fuzzer and pickles of graphics for the pickle fuzzer.
 //
 //   graphic_seeds CORPUS_FOLDER
 //
@@ -11,6 +11,7 @@
 #include "control_seeds.h"
 #include "controls/graphic.h"
 #include "controls/graphic_gradient.h"
+#include "stacks/group.h"
 
 namespace {
 
@@ -61,8 +62,16 @@ bool WriteSeeds() {
     QKGraphic *graphics[] = {Shape("r", 0, false),  Shape("rr", 1, false), Shape("p", 2, false), Shape("c", 3, false),
                              Shape("o", 4, false),  Shape("g", 5, false),  Shape("l", 6, false), Shape("pd", 2, true),
                              Shape("ld", 6, true), Shape("od", 4, true)};
-    bool ok = QKSeedWriteRecords("graphic_record", kNames, graphics, 10, 0);
-    ok = QKSeedWritePickles("graphics", {graphics[2], graphics[7], graphics[9]}) && ok;
+    // The object record is written from 2400 on; the older versions read it.
+    bool ok = QKSeedWriteRecords("graphic_record", kNames, graphics, 10, 2400);
+    QKGroup *group = new QKGroup;
+    group->assignNameFromCString("graphics");
+    group->setRect({0, 0, 200, 120});
+    group->appendChild(Shape("inner", kQKGraphicPolygon, true));
+    group->appendChild(Shape("curve", kQKGraphicCurve, false));
+    ok = QKSeedWriteGroupRecords(group, "graphic") && ok;
+    ok = QKSeedWritePickles("graphics", {graphics[2], graphics[7], graphics[9], group}) && ok;
+    delete group;
     for (QKGraphic *g : graphics)
         delete g;
     return ok;
