@@ -25,6 +25,8 @@ QKGraphic *QKcreatinggraphic = nullptr;
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 constexpr uint32_t kToolBrowse = 1, kToolGraphic = 9, kToolHelp = 10, kToolPointer = 16;
 constexpr uint16_t kModifierShift = 1;
 constexpr uint32_t kTemplateSlot = 12 - kQKTemplateKindFirst;
@@ -282,7 +284,7 @@ void QKGraphic::movePoints(int16_t x, int16_t y) {
         if ((QKmodifierstate & kModifierShift) != 0) {
             double dx = p.x - m_anchor.x, dy = p.y - m_anchor.y;
             double d = std::sqrt(dx * dx + dy * dy);
-            double step = 2 * M_PI / (QKslices != 0 ? QKslices : 16);
+            double step = 2 * kPi / (QKslices != 0 ? QKslices : 16);
             double angle = std::floor((std::atan2(dy, dx) + step / 2) / step) * step;
             p = {int16_t(std::clamp<double>(m_anchor.x + std::trunc(d * std::cos(angle)), -32767, 32767)),
                  int16_t(std::clamp<double>(m_anchor.y + std::trunc(d * std::sin(angle)), -32767, 32767))};

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 // A rectangle in 64 bits while it grows or shrinks.
 struct Box {
     int64_t x, y, w, h;
@@ -76,7 +78,7 @@ bool QKGraphic::computeOvalPoints(QKPoint *&r_points, int16_t &r_count) const {
 void QKGraphic::computeRegularPoints(const QKRectangle &rect, QKPoint *r_points) const {
     int32_t rx = rect.width / 2 - 1, ry = rect.height / 2 - 1;
     int32_t cx = rect.x + rect.width / 2, cy = rect.y + rect.height / 2;
-    double rotation = m_angle * 2 * M_PI / 360, step = 2 * M_PI / m_sides;
+    double rotation = m_angle * 2 * kPi / 360, step = 2 * kPi / m_sides;
     for (uint32_t i = 0; i < m_sides; i++) {
         double t = i * step + rotation;
         r_points[i] = {Sat16(cx + int64_t(std::trunc(std::cos(t) * rx))), Sat16(cy + int64_t(std::trunc(std::sin(t) * ry)))};
