@@ -308,4 +308,43 @@ TEST_F(GraphicRecords, ACopyKeepsTheListsAndGradientsButNoCaches) {
     delete copy;
 }
 
+struct OldRecord {
+    const char *name;
+    uint32_t version;
+    const char *bytes;
+    size_t length;
+    uint32_t style, arrow;
+    std::vector<std::pair<int, int>> points;
+    std::vector<int> dashes;
+    bool has_dashes;
+    const char *label;
+};
+
+#include "graphic_old_records.inc"
+
+// Records of the 1300 and 1400 formats written by graphic_old_records.py from the layout,
+// read whole, and cut at every byte.
+TEST_F(GraphicRecords, OldFormatsReadAsTheirVersionsSay) {
+    for (const OldRecord &r : kOldRecords) {
+        std::string bytes(r.bytes, r.length);
+        uint32_t status = 0;
+        QKGraphic *g = load(bytes, r.version, status);
+        ASSERT_NE(g, nullptr) << r.name << ": " << status;
+        EXPECT_EQ(g->getStyle(), r.style) << r.name;
+        EXPECT_EQ(g->getArrowSize(), r.arrow) << r.name;
+        EXPECT_EQ(pointsOf(g->getPoints(), g->getPointCount()), r.points) << r.name;
+        std::vector<int> dashes(g->getDashes(), g->getDashes() + g->getDashCount());
+        EXPECT_EQ(dashes, r.dashes) << r.name;
+        EXPECT_EQ(g->getFlag(kQKGraphicFlagHasDashes), r.has_dashes) << r.name;
+        EXPECT_FALSE(g->getFlag(kQKGraphicFlagAntialiased)) << r.name;
+        EXPECT_EQ(Text(g->getLabel()), r.label) << r.name;
+        delete g;
+        for (size_t n = 1; n + 1 < bytes.size(); n++) {
+            QKGraphic *cut = load(bytes.substr(0, n), r.version, status);
+            EXPECT_EQ(cut, nullptr) << r.name << " cut at " << n;
+            delete cut;
+        }
+    }
+}
+
 } // namespace
