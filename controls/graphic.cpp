@@ -86,8 +86,11 @@ QKGraphic::QKGraphic(const QKGraphic &source)
 }
 
 QKGraphic::~QKGraphic() {
-    if (QKcreatinggraphic == this)
+    if (QKcreatinggraphic == this) {
         QKcreatinggraphic = nullptr;
+        if (QKdisplay != nullptr)
+            QKdisplay->ungrabPointer();
+    }
     QKMemoryDeleteArray(m_dashes);
     QKMemoryDeleteArray(m_computed);
     QKMemoryDeleteArray(m_points);

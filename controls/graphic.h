@@ -294,7 +294,8 @@ private:
     QKGradientFill *m_stroke_gradient = nullptr;
     QKGraphicEditTool *m_edit_tool = nullptr;
     float m_miter_limit = 10.0f;
-    // While creating: the room of the point buffer and the Shift anchor.
+    // The room of the point buffer (larger than the count only while points are being
+    // created) and the Shift anchor.
     uint16_t m_point_room = 0;
     QKPoint m_anchor = {0, 0};
 };

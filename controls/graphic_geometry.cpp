@@ -260,8 +260,10 @@ bool QKGraphic::closeSubPolygons(QKPoint *&x_points, uint16_t &x_count) {
     QKMemoryDeleteArray(x_points);
     x_points = out;
     x_count = uint16_t(o);
-    if (&x_points == &m_points)
+    if (&x_points == &m_points) {
+        m_point_room = x_count;
         dropSnapshot();
+    }
     return true;
 }
 

@@ -72,6 +72,7 @@ void QKGraphic::boundsUpdate() {
 void QKGraphic::takePoints(QKPoint *points, uint16_t count) {
     QKMemoryDeleteArray(m_points);
     m_points = points, m_npoints = points != nullptr ? count : 0;
+    m_point_room = m_npoints;
     dropSnapshot();
     if (getFlag(kQKGraphicFlagFilled))
         closeSubPolygons(m_points, m_npoints);
@@ -512,6 +513,7 @@ bool QKGraphic::setPointList(QKExecutionContext &ctx, uint32_t count, const QKPo
     QKRectangle old_visible = getVisibleRect();
     QKMemoryDeleteArray(m_points);
     m_points = copy, m_npoints = copy != nullptr ? n : 0;
+    m_point_room = m_npoints;
     dropSnapshot();
     boundsUpdate();
     redrawChange(old_visible);

@@ -225,6 +225,7 @@ struct QKGraphicRecord {
         };
         take(g.m_markers, g.m_nmarkers, f.markers, f.nmarkers);
         take(g.m_points, g.m_npoints, f.points, f.npoints);
+        g.m_point_room = g.m_npoints;
         bool any_dash = false;
         for (uint32_t i = 0; i < f.ndashes; i++)
             any_dash = any_dash || f.dashes[i] != 0;

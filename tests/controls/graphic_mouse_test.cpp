@@ -131,4 +131,21 @@ TEST_F(GraphicMouse, APolygonEndsOnAPressAtItsFirstPoint) {
     EXPECT_EQ(Of(g), (Points{{0, 0}, {30, 0}, {30, 30}, {0, 0}}));
 }
 
+// A script that replaces the points while a polygon is being drawn leaves a list of its own
+// size: the next press adds no point past it.
+TEST_F(GraphicMouse, PointsSetMidCreationBoundTheNextPress) {
+    QKgrid = false;
+    QKGraphic g;
+    creating(g, kQKGraphicPolygon);
+    g.mouseMove(20, 0);
+    QKExecutionContext ctx;
+    std::vector<QKPoint> two = {{1, 1}, {2, 2}};
+    ASSERT_TRUE(g.setPointsProperty(ctx, 2, two.data()));
+    EXPECT_TRUE(g.mouseDown(1));
+    g.mouseMove(7, 7);
+    EXPECT_EQ(Of(g), (Points{{1, 1}, {7, 7}}));
+    EXPECT_TRUE(g.mouseDoubleUp(1));
+    EXPECT_EQ(g.getPointCount(), 1);
+}
+
 } // namespace
