@@ -14,6 +14,7 @@
 #include <new>
 
 #include "controls/eps.h"
+#include "controls/graphic.h"
 #include "controls/scrollbar.h"
 #include "images/image.h"
 #include "controls/tooltip.h"
@@ -503,6 +504,7 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKScrollbarCreateTemplate();
     QKImageCreateTemplate();
     QKEPSCreateTemplate();
+    QKGraphicCreateTemplate();
 
     QKsystemfileselector = QKdisplay->hasFeature(1);
     QKsystemcolorselector = QKdisplay->hasFeature(2);
@@ -573,6 +575,7 @@ int32_t QKEngineClose() {
     QKImageFreeCursors();
     QKImageDestroyTemplate();
     QKEPSDestroyTemplate();
+    QKGraphicDestroyTemplate();
     QKVisualEffectQueueClear();
     QKThemeClose();
     QKScriptListsPurge();

@@ -3,6 +3,7 @@
 #include "images/image.h"
 
 #include "controls/button.h"
+#include "controls/graphic.h"
 
 #include "objects/control.h"
 #include "objects/object_handle.h"
@@ -348,9 +349,10 @@ void QKInterfaceExecClickCmd(QKExecutionContext &ctx, uint32_t button, QKPoint l
         s_routes->mouseUp(stack, uint16_t(button));
     }
     remembered.restoreKeysAndButtons();
-    // Minimal form (controls): graphics are not built, so no graphic is ever left half made
-    // for a double-click release to finish.
-    // An image painted with the polygon tool takes a double-click release, which ends it.
+    // A polygon the click left half made ends as a double-click release ends it: a graphic
+    // being made, or an image painted with the polygon tool.
+    if (!driven.gone() && QKcreatinggraphic != nullptr && QKcreatinggraphic->getStack() == stack)
+        QKcreatinggraphic->mouseDoubleUp(uint16_t(button));
     if (!driven.gone()) {
         QKControl *under = QKCard::getMouseControlOfMouseStack();
         if (under != nullptr && under->getType() == kQKObjectTypeImage && stack->getTool(under) == 17) {

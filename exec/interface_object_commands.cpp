@@ -2,12 +2,11 @@
 //
 // What waits for its subsystems:
 // - A field's text chunk is deleted through the field's range replacement, a button's
-//   through its text;
-// - Minimal form (controls): no graphic template: create and clone of one set the status
-//   to error without a number and leave "it" alone.
+//   through its text.
 #include "exec/interface_object_commands.h"
 
 #include "controls/button.h"
+#include "controls/graphic.h"
 #include "controls/scrollbar.h"
 #include "exec/text_module.h"
 #include "images/image.h"
@@ -72,6 +71,7 @@ QKObject *MakeTemplate(uint32_t kind) {
     case kTemplateScrollbar: return new (std::nothrow) QKScrollbar;
     case kTemplateField: return new (std::nothrow) QKField;
     case kTemplateButton: return new (std::nothrow) QKButton;
+    case kTemplateGraphic: return new (std::nothrow) QKGraphic;
     case kTemplateStack: {
         QKStack *stack = nullptr;
         return QKModeCreateStack(stack) ? stack : nullptr;

@@ -219,22 +219,25 @@ void PathStep(State &s, QKDrawingContext &dc, Reader &in, bool fill) {
     path->release();
 }
 
-// Gradient records: any header, as many stops as it says (or none at all).
+// Gradient records: any flags (kinds outside the table included), as many stops as the
+// count says (or none at all).
 void GradientStep(QKDrawingContext &dc, Reader &in) {
     QKGradientStop stops[256];
     QKGradientFill g{};
-    g.header = in.word();
-    uint32_t count = g.header >> 16 & 255;
+    uint32_t word = in.word();
+    g.flags = word & 0xff;
+    g.repeat = uint8_t(word >> 8);
+    g.stop_count = uint8_t(word >> 16);
     bool none = in.byte() & 1;
-    for (uint32_t i = 0; i < count && !none; i++) {
+    for (uint32_t i = 0; i < g.stop_count && !none; i++) {
         stops[i].offset = in.byte() & 1 ? in.word() : in.half();
-        stops[i].color = in.word();
-        stops[i].reserved[0] = stops[i].reserved[1] = 0;
+        stops[i].color = stops[i].hw_color = in.word();
+        stops[i].difference = 0;
     }
-    g.stops = none ? nullptr : stops;
-    g.origin_x = in.coordinate(), g.origin_y = in.coordinate();
-    g.primary_x = in.coordinate(), g.primary_y = in.coordinate();
-    g.secondary_x = in.coordinate(), g.secondary_y = in.coordinate();
+    g.ramp = none ? nullptr : stops;
+    g.origin = {in.coordinate(), in.coordinate()};
+    g.primary = {in.coordinate(), in.coordinate()};
+    g.secondary = {in.coordinate(), in.coordinate()};
     dc.setGradient(in.byte() & 1 ? nullptr : &g);
 }
 

@@ -12,14 +12,15 @@
 //   5 patterns, the eight pattern lines
 //   6 textStyle ("Interface.TextStyle")
 //   7 a colour name, set into backColor ("Interface.NamedColor")
-// and from 160 the image's properties, from 192 the field's, from 208 the button's, from
-// 224 the scrollbar's, from 240 the control's (below).
+// and from 128 the graphic's properties and ramp texts, from 160 the image's, from 192 the
+// field's, from 208 the button's, from 224 the scrollbar's, from 240 the control's (below).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "controls/button.h"
+#include "controls/graphic.h"
 #include "controls/scrollbar.h"
 #include "foundation/foundation.h"
 #include "images/image.h"
@@ -528,6 +529,88 @@ bool FuzzImage(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef text) 
 
 } // namespace
 
+// The graphic's text-parsed properties: a first byte from 128 to 158 picks one (in table
+// order, without the gradients and the relative points), 159 a gradient ramp text; bits
+// 1-3 of the second byte the style of the new graphic each input starts from, which holds
+// a two-run point list. A refused set keeps what the property reads, an accepted one reads
+// back a text that sets the same again; either way the counts, sides and miter limit stay
+// in their ranges. A ramp text parses to at most 255 sorted stops whose own text parses to
+// the same stops.
+namespace {
+
+constexpr uint8_t kGraphicPicksFrom = 128;
+
+const uint32_t kGraphicProperties[31] = {
+    kQKPropertyAntialiased,   kQKPropertyFillrule,   kQKPropertyEditmode,      kQKPropertyCapstyle,
+    kQKPropertyJoinstyle,     kQKPropertyMiterlimit, kQKPropertyLinesize,      kQKPropertyPenwidth,
+    kQKPropertyPolysides,     kQKPropertyAngle,      kQKPropertyStartangle,    kQKPropertyArcangle,
+    kQKPropertyRoundheight,   kQKPropertyArrowsize,  kQKPropertyStartarrow,    kQKPropertyEndarrow,
+    kQKPropertyMarkerlinesize, kQKPropertyMarkerdrawn, kQKPropertyMarkerfilled, kQKPropertyRoundends,
+    kQKPropertyDontresize,    kQKPropertyStyle,      kQKPropertyShowname,      kQKPropertyLabel,
+    kQKPropertyUnicodelabel,  kQKPropertyText,       kQKPropertyFilled,        kQKPropertyOpaque,
+    kQKPropertyMarkerpoints,  kQKPropertyDashes,     kQKPropertyPoints};
+
+void FuzzRamp(QKStringRef text) {
+    QKGradientStop *stops = nullptr;
+    uint8_t count = 0;
+    bool oom = false;
+    QKGradientFillParseRamp(text, stops, count, oom);
+    CHECK(!oom);
+    for (uint32_t i = 0; i + 1 < count; i++)
+        CHECK(stops[i].offset <= stops[i + 1].offset && stops[i].color == stops[i].hw_color);
+    QKStringRef formatted = nullptr;
+    CHECK(QKGradientFillFormatRamp(stops, count, formatted));
+    QKGradientStop *again = nullptr;
+    uint8_t again_count = 0;
+    CHECK(QKGradientFillParseRamp(formatted, again, again_count, oom));
+    CHECK(again_count == count);
+    for (uint32_t i = 0; i < count; i++)
+        CHECK(again[i].offset == stops[i].offset && again[i].color == stops[i].color);
+    QKMemoryDeleteArray(stops);
+    QKMemoryDeleteArray(again);
+    QKValueRelease(formatted);
+}
+
+bool FuzzGraphic(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef text) {
+    if (bytes[0] < kGraphicPicksFrom || bytes[0] >= kGraphicPicksFrom + 32)
+        return false;
+    uint32_t pick = bytes[0] - kGraphicPicksFrom;
+    if (pick == 31) {
+        FuzzRamp(text);
+        return true;
+    }
+    QKGraphic *graphic = new QKGraphic;
+    graphic->setRect({10, 10, 60, 40});
+    QKExecutionContext own(graphic);
+    graphic->setStyleProperty(own, int32_t(bytes[1] >> 1 & 7));
+    QKPoint points[] = {{10, 10}, {70, 20}, {kQKGraphicBreak, kQKGraphicBreak}, {30, 50}};
+    graphic->setPointsProperty(own, 4, points);
+    QKObject *saved = g_object;
+    g_object = graphic;
+    // A list that ends in a break has no text that keeps it: the break formats as its bare
+    // delimiter, which the parser drops as an empty last piece. Such a set is only made.
+    uint32_t id = kGraphicProperties[pick];
+    uint32_t count = 0;
+    QKPoint *parsed = nullptr;
+    bool trailing_break = (id == kQKPropertyPoints || id == kQKPropertyMarkerpoints) &&
+                          QKParsePointList(text, '\n', count, parsed) && count != 0 &&
+                          QKGraphicIsBreak(parsed[count - 1]);
+    QKMemoryDeleteArray(parsed);
+    if (trailing_break)
+        Set(ctx, id, text);
+    else
+        SetKeepsOrRoundTrips(ctx, id, text);
+    CHECK(graphic->getSides() >= 3 && graphic->getSides() <= kQKGraphicMaxSides);
+    CHECK(graphic->getMiterLimit() >= 1.0f);
+    CHECK(graphic->getAngle() < 360 && graphic->getStartAngle() < 360 && graphic->getArcAngle() <= 360);
+    CHECK((graphic->getDashCount() != 0) == graphic->getFlag(kQKGraphicFlagHasDashes));
+    g_object = saved;
+    delete graphic;
+    return true;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (!QKFoundationInitialize() || !QKEngineResetGlobals())
         abort();
@@ -557,7 +640,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     QKExecutionContext ctx(g_object);
     ClearSlots(ctx);
     if (FuzzControl(ctx, bytes, text, rest, count) || FuzzScrollbar(ctx, bytes, text) ||
-        FuzzButton(ctx, bytes, text) || FuzzField(ctx, bytes, text) || FuzzImage(ctx, bytes, text))
+        FuzzButton(ctx, bytes, text) || FuzzField(ctx, bytes, text) || FuzzImage(ctx, bytes, text) ||
+        FuzzGraphic(ctx, bytes, text))
         pick = kPicks;
     switch (pick) {
     case kLayer: FuzzLayer(ctx, text); break;

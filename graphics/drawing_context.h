@@ -8,6 +8,7 @@
 #pragma once
 
 #include "graphics/engine_path.h"
+#include "graphics/gradient_fill.h"
 #include "graphics/inks.h"
 #include "graphics/gfx/context.h"
 #include "graphics/gfx/image.h"

@@ -1,13 +1,9 @@
-// The engine's own path, and the gradient record as graphics draw it and the drawing context
-// takes it.
+// The engine's own path, as graphics draw it and the drawing context takes it.
 //
 // A path is one heap block: this header, then the command bytes, then the points. The
 // command area holds (count rounded down to a multiple of 4) + 4 bytes, zeroed, so at
 // least one end byte follows whatever was stored; the point area holds at least the points
 // the stored commands use, so walking a path by its commands never leaves the block.
-//
-// Minimal form (controls): the graphic control builds, edits and stores gradients; until
-// then they are plain records that the caller fills, and only what drawing reads is here.
 #pragma once
 
 #include "util/geometry.h"
@@ -75,38 +71,3 @@ QKPath *QKPathCreateRoundedRectangle(const QKRectangle &rect, uint16_t radius, b
 QKPath *QKPathCreateArc(const QKRectangle &rect, uint16_t start, uint16_t angle, bool half_pixel);
 // The arc, then a line to the centre and close.
 QKPath *QKPathCreateSector(const QKRectangle &rect, uint16_t start, uint16_t angle, bool half_pixel);
-
-// Gradient kinds (the low 4 bits of the first word).
-constexpr uint32_t kQKGradientNone = 0;
-constexpr uint32_t kQKGradientLinear = 3;
-constexpr uint32_t kQKGradientRadial = 4;
-constexpr uint32_t kQKGradientConical = 5;
-constexpr uint32_t kQKGradientDiamond = 6;
-constexpr uint32_t kQKGradientSpiral = 7;
-constexpr uint32_t kQKGradientXY = 8;
-constexpr uint32_t kQKGradientSqrtXY = 9;
-
-// 16 bytes a stop: offset (0-65535) and colour word.
-struct QKGradientStop {
-    uint32_t offset;
-    uint32_t color;
-    uint32_t reserved[2];
-};
-
-// The first word: kind in bits 0-3, quality bits 4-5 (1 good), mirror bit 6, wrap bit 7, the
-// repeat count in bits 8-15 and the stop count in bits 16-23; the stops array holds that
-// many. Then the origin, primary and secondary points.
-struct QKGradientFill {
-    uint32_t header;
-    const QKGradientStop *stops;
-    int16_t origin_x, origin_y;
-    int16_t primary_x, primary_y;
-    int16_t secondary_x, secondary_y;
-
-    uint32_t kind() const { return header & 15; }
-    uint32_t quality() const { return header >> 4 & 3; }
-    bool mirror() const { return (header >> 6 & 1) != 0; }
-    bool wrap() const { return (header >> 7 & 1) != 0; }
-    uint32_t repeats() const { return header >> 8 & 255; }
-    uint32_t stopCount() const { return stops == nullptr ? 0 : header >> 16 & 255; }
-};

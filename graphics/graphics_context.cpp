@@ -437,35 +437,26 @@ void QKGraphicsContext::setMiterLimit(double limit) {
 }
 
 void QKGraphicsContext::setGradient(const QKGradientFill *gradient) {
-    if (gradient == nullptr || gradient->kind() == kQKGradientNone || gradient->stopCount() == 0)
+    if (gradient == nullptr || !gradient->drawable())
         return;
-    int32_t function;
-    switch (gradient->kind()) {
-    case kQKGradientRadial: function = 1; break;
-    case kQKGradientConical: function = 2; break;
-    case kQKGradientDiamond: function = 3; break;
-    case kQKGradientSpiral: function = 4; break;
-    case kQKGradientXY: function = 5; break;
-    case kQKGradientSqrtXY: function = 6; break;
-    default: function = 0; break;
-    }
+    int32_t function = int32_t(gradient->kind() - kQKGradientLinear);
     uint32_t filter = gradient->quality() == 1 ? kQKGfxFilterMedium : kQKGfxFilterNone;
-    uint32_t count = gradient->stopCount();
+    uint32_t count = gradient->stop_count;
     float *offsets = NewArray<float>(count);
     QKGfxColor *colors = NewArray<QKGfxColor>(count);
     if (offsets != nullptr && colors != nullptr) {
         for (uint32_t i = 0; i < count; i++) {
-            offsets[i] = float(gradient->stops[i].offset) / 65535;
-            colors[i] = gradient->stops[i].color;
+            offsets[i] = float(gradient->ramp[i].offset) / 65535;
+            colors[i] = gradient->ramp[i].color;
         }
-        float ox = gradient->origin_x, oy = gradient->origin_y;
-        QKGfxAffineTransform t = {float(gradient->primary_x) - ox,   float(gradient->primary_y) - oy,
-                                  float(gradient->secondary_x) - ox, float(gradient->secondary_y) - oy,
+        float ox = gradient->origin.x, oy = gradient->origin.y;
+        QKGfxAffineTransform t = {float(gradient->primary.x) - ox,   float(gradient->primary.y) - oy,
+                                  float(gradient->secondary.x) - ox, float(gradient->secondary.y) - oy,
                                   ox,                                oy};
         QKGfxContextSetFillGradient(m_context, function, offsets, colors, count, gradient->mirror(), gradient->wrap(),
-                                    gradient->repeats(), t, filter);
+                                    gradient->repeat, t, filter);
         QKGfxContextSetStrokeGradient(m_context, function, offsets, colors, count, gradient->mirror(),
-                                      gradient->wrap(), gradient->repeats(), t, filter);
+                                      gradient->wrap(), gradient->repeat, t, filter);
     }
     QKMemoryDeleteArray(offsets);
     QKMemoryDeleteArray(colors);

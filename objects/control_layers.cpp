@@ -5,6 +5,8 @@
 // walk stops there.
 #include "objects/control.h"
 
+#include "controls/graphic.h"
+
 #include "graphics/drawing_context.h"
 #include "graphics/graphics_context.h"
 #include "graphics/tile_cache.h"
@@ -457,7 +459,10 @@ bool QKControl::renderSpriteInto(void *context, QKDrawingContext &dc, const QKRe
         dc.clipToRect(dirty);
         dc.setInk(kQKInkSrcCopy);
         dc.setOpacity(255);
-        control->draw(dc, dirty);
+        if (control->getType() == kQKObjectTypeGraphic)
+            static_cast<QKGraphic *>(control)->drawGraphic(dc, dirty, false, true);
+        else
+            control->draw(dc, dirty);
         drawn = true;
     }
     dc.restore();

@@ -10,6 +10,8 @@
 // transforms are axis-aligned (translations and scales of stack views).
 #include "objects/object_shapes.h"
 
+#include "controls/graphic.h"
+
 #include "graphics/graphics_context.h"
 #include "objects/control.h"
 #include "objects/object.h"
@@ -146,6 +148,8 @@ void DrawIsolated(QKObject *object, QKDrawingContext &context, const QKRectangle
             card->draw(context, dirty);
     } else if (type == kQKObjectTypeCard) {
         static_cast<QKCard *>(object)->draw(context, dirty);
+    } else if (type == kQKObjectTypeGraphic) {
+        static_cast<QKGraphic *>(object)->drawGraphic(context, dirty, true, false);
     } else if (QKControl *control = dynamic_cast<QKControl *>(object)) {
         control->draw(context, dirty);
     }

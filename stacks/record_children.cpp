@@ -4,6 +4,7 @@
 #include "controls/button.h"
 #include "controls/color_palette.h"
 #include "controls/eps.h"
+#include "controls/graphic.h"
 #include "controls/magnifier.h"
 #include "controls/player.h"
 #include "controls/scrollbar.h"
@@ -48,6 +49,8 @@ QKControl *QKRecordCreateControl(uint8_t tag) {
         return new (std::nothrow) QKPlayer;
     if (tag == kQKRecordTagEPS)
         return new (std::nothrow) QKEPS;
+    if (tag == kQKRecordTagGraphic)
+        return new (std::nothrow) QKGraphic;
     return nullptr;
 }
 
@@ -80,7 +83,8 @@ uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t 
     uint32_t type = control->getType();
     if (type != kQKObjectTypeGroup && type != kQKObjectTypeScrollbar && type != kQKObjectTypeField &&
         type != kQKObjectTypeButton && type != kQKObjectTypeImage && type != kQKObjectTypeMagnifier &&
-        type != kQKObjectTypeColorPalette && type != kQKObjectTypePlayer && type != kQKObjectTypeEPS)
+        type != kQKObjectTypeColorPalette && type != kQKObjectTypePlayer && type != kQKObjectTypeEPS &&
+        type != kQKObjectTypeGraphic)
         return kQKStreamError;
     return control->save(stream, part, force_extended);
 }

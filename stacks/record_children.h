@@ -1,14 +1,10 @@
 // The tags of the records that stand for controls and clips inside stack files, group
 // records, copied cards and pickles, and the one place that makes or saves a child by tag.
 //
-// Groups, buttons, fields (tag 10, with their card data and scrollbars), images, players,
-// EPS objects, scrollbars, magnifiers and colour palettes have their records; so have the
-// audio and video clips (tags 20 and 21, held by stacks) and the styled-text holder (tag 25,
-// text/formats/styled_text.h), which travels in pickles.
-//
-// Minimal form (controls): graphics have no records yet (issue 'Graphic object'): a record
-// of one fails to load (2) and makes nothing, and a stack or group that holds one fails to
-// save (2).
+// Groups, buttons, fields (tag 10, with their card data and scrollbars), images, graphics,
+// players, EPS objects, scrollbars, magnifiers and colour palettes have their records; so
+// have the audio and video clips (tags 20 and 21, held by stacks) and the styled-text holder
+// (tag 25, text/formats/styled_text.h), which travels in pickles.
 #pragma once
 
 #include <cstdint>

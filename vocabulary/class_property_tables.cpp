@@ -3,6 +3,7 @@
 #include "vocabulary/class_property_tables.h"
 
 #include "controls/button.h"
+#include "controls/graphic.h"
 #include "controls/player.h"
 #include "controls/scrollbar.h"
 #include "images/image.h"
@@ -32,6 +33,7 @@ const ClassTable kClassTables[] = {
     {"audio clip", &kQKAudioClipPropertyTable},
     {"video clip", &kQKVideoClipPropertyTable},
     {"player", &kQKPlayerPropertyTable},
+    {"graphic", &kQKGraphicPropertyTable},
 };
 
 } // namespace

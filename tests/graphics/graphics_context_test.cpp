@@ -362,12 +362,14 @@ TEST_F(GraphicsContext, BadInputIsHarmless) {
     EXPECT_EQ(canvas.at(3, 4) >> 24, 0xFFu) << "one point is a dot even at width 0";
 
     // No stops, kind 0 and none leave the colour painting.
-    QKGradientStop stop = {0, 0xFF00FF00, {0, 0}};
-    QKGradientFill empty = {kQKGradientLinear, &stop, 0, 0, 16, 0, 0, 16};
-    QKGradientFill kindless = {1u << 16, &stop, 0, 0, 16, 0, 0, 16};
+    QKGradientStop stop = {0, 0xFF00FF00, 0xFF00FF00, 0};
+    QKGradientFill empty = {kQKGradientLinear, 1, 0, {0, 0}, {16, 0}, {0, 16}, {}, &stop};
+    QKGradientFill kindless = {kQKGradientNone, 1, 1, {0, 0}, {16, 0}, {0, 16}, {}, &stop};
+    QKGradientFill unknown = {12, 1, 1, {0, 0}, {16, 0}, {0, 16}, {}, &stop};
     dc.setGradient(nullptr);
     dc.setGradient(&empty);
     dc.setGradient(&kindless);
+    dc.setGradient(&unknown);
     dc.fillRect({-32768, -32768, 65535, 65535}, false);
     for (uint32_t w : canvas.words)
         ASSERT_EQ(w, kRed) << "the extreme rectangle covers everything in the colour";
@@ -436,8 +438,8 @@ TEST_F(GraphicsContext, StateReadsBackAsSet) {
 TEST_F(GraphicsContext, AGradientFollowsItsControlPoints) {
     Canvas canvas(32, 4);
     canvas.dc->setForeground(Rgb(0, 0xFFFF, 0));
-    const QKGradientStop stops[] = {{0, 0xFFFF0000, {0, 0}}, {65535, 0xFF0000FF, {0, 0}}};
-    QKGradientFill g = {kQKGradientLinear | 2u << 16, stops, 0, 0, 32, 0, 0, 32};
+    QKGradientStop stops[] = {{0, 0xFFFF0000, 0xFFFF0000, 0}, {65535, 0xFF0000FF, 0xFF0000FF, 0}};
+    QKGradientFill g = {kQKGradientLinear, 1, 2, {0, 0}, {32, 0}, {0, 32}, {}, stops};
     canvas.dc->setGradient(&g);
     canvas.dc->fillRect({0, 0, 32, 4}, false);
     uint32_t first = canvas.at(0, 0), last = canvas.at(31, 0);
@@ -592,8 +594,8 @@ TEST_F(GraphicsContext, FailedArraysLeaveTheOperationUndone) {
     for (uint32_t x = 0; x < 15; x++)
         ASSERT_EQ(canvas.at(x, 1), kRed) << "solid at " << x;
 
-    const QKGradientStop stops[] = {{0, 0xFF00FF00, {0, 0}}, {65535, 0xFF00FF00, {0, 0}}};
-    QKGradientFill g = {kQKGradientLinear | 2u << 16, stops, 0, 0, 16, 0, 0, 16};
+    QKGradientStop stops[] = {{0, 0xFF00FF00, 0xFF00FF00, 0}, {65535, 0xFF00FF00, 0xFF00FF00, 0}};
+    QKGradientFill g = {kQKGradientLinear, 1, 2, {0, 0}, {16, 0}, {0, 16}, {}, stops};
     QKMemoryArmFailure(1, false);
     dc.setGradient(&g);
     EXPECT_TRUE(QKMemoryFailureFired());
