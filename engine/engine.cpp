@@ -3,7 +3,6 @@
 //
 // These steps wait for their subsystems and do nothing yet:
 // - Minimal form (security): the security library;
-// - Minimal form (pasteboard): the transfer objects;
 // - Minimal form (controls): the EPS template;
 // - Minimal form (printing): the printer's job settings;
 // - Minimal form (externals): at close, the stacks, open files (the services own them),
@@ -44,6 +43,7 @@
 #include "objects/theme.h"
 #include "objects/undo_list.h"
 #include "runtime/transfer_data.h"
+#include "text/formats/styled_text.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "platform/services/system_services.h"
@@ -475,6 +475,10 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKundolist = new (std::nothrow) QKUndoList;
     if (QKselectionlist == nullptr || QKundolist == nullptr)
         return false;
+    // The clipboard, selection and drag data; their conversions run over the template field.
+    QKFieldInstallTransferConversions();
+    if (!QKTransferDataCreateAll())
+        return false;
     QKdispatcher = new (std::nothrow) QKDispatcher;
     if (QKdispatcher == nullptr)
         return false;
@@ -539,7 +543,7 @@ int32_t QKEngineClose() {
     // The selection and the undo entries (and the deleted controls they own) go while the
     // stacks they belong to are still there.
     QKSelectionListDestroy();
-    QKTransferDataReset();
+    QKTransferDataDestroyAll();
 
     // The tooltip leaves the dispatcher's transient stacks and goes.
     QKTooltipDestroy();

@@ -15,21 +15,28 @@
 #include "runtime/transfer_data.h"
 #include "text/field/field.h"
 #include "text/formats/styled_text.h"
+#include "images/image.h"
+#include "objects/engine_utilities.h"
+#include "objects/selection_list.h"
+#include "stacks/object_pickle.h"
+#include <new>
 
-QKDragState QKdrag = {false, 2, 0, 0, {0, 0}, nullptr, nullptr, nullptr, nullptr, 0, nullptr};
+QKDragState QKdrag = {2, 0, 0, {0, 0}, nullptr, nullptr, nullptr, 0, nullptr, 0};
 
 bool QKDragDataStore(uint32_t type, QKValueRef value) {
-    if (type != kQKTransferTypeStyles || value == nullptr)
-        return false;
-    QKValueRef old = QKdrag.styles;
-    QKdrag.styles = QKValueRetain(value);
-    QKValueRelease(old);
-    QKdrag.board_has_data = true;
-    return true;
+    return QKdragdata != nullptr && value != nullptr && QKdragdata->store(type, value);
 }
 
 QKValueRef QKDragDataFetch(uint32_t type) {
-    return type == kQKTransferTypeStyles && QKdrag.board_has_data ? QKdrag.styles : nullptr;
+    QKValueRef value = nullptr;
+    if (QKdragdata == nullptr || !QKdragdata->fetch(type, value))
+        return nullptr;
+    return value;
+}
+
+// The drag data's pull reads the drop pasteboard while a drag is over an engine window.
+static bool DragIsOverAWindow() {
+    return QKdispatcher != nullptr && QKdispatcher->isDragging();
 }
 
 // Keys and the mouse.
@@ -93,7 +100,9 @@ void QKDispatcher::routeMouseDown(QKStack *stack, uint16_t button) {
     }
     if (stack == nullptr || m_local_drag_active)
         return;
-    QKdrag.board_has_data = false;
+    // A press starts afresh: nothing is offered for a drag until a handler stores it.
+    if (QKdragdata != nullptr)
+        QKdragdata->releaseSourcePasteboard();
     QKdrag.allowed_actions = 2;
     QKdrag.accepted_action = 0;
     QKdrag.image_id = 0;
@@ -163,10 +172,15 @@ void QKDispatcher::configureWindow(QKWindowRef window) {
 // ---------------------------------------------------------------------------------------
 // Drag and drop.
 
+static bool DragDataOffered() {
+    return QKdragdata != nullptr && QKdragdata->getSourcePasteboard() != nullptr;
+}
+
 static void ForgetDragObjects() {
-    QKdrag.board_has_data = false;
-    QKValueRelease(QKdrag.styles);
-    QKdrag.styles = nullptr;
+    if (QKdragdata != nullptr) {
+        QKdragdata->releaseSourcePasteboard();
+        QKdragdata->clearDropPasteboard();
+    }
     QKdrag.source = nullptr;
     QKdrag.target = nullptr;
     QKdrag.drop_field = nullptr;
@@ -179,7 +193,8 @@ uint32_t QKDispatcher::beginDrag(QKWindowRef window) {
     QKStack *stack = findStackByWindow(StackWindowRecord(window));
     if (stack != nullptr)
         stack->mouseDrag();
-    if (QKdrag.board_has_data && QKdragsource != nullptr) {
+    QKTransferSetDragOverHook(DragIsOverAWindow);
+    if (DragDataOffered() && QKdragsource != nullptr) {
         m_local_drag_active = 1;
         m_drag_ended = 0;
         QKdrag.source = QKdragsource;
@@ -190,11 +205,11 @@ uint32_t QKDispatcher::beginDrag(QKWindowRef window) {
             source_stack->resetCursor(true);
             source_stack->mouseUnfocus();
         }
-        // Minimal form (pasteboard): the drag image waits for the drag-and-drop data, so the
-        // drag has no image.
+        // The image shown under the pointer is the image control the script named, if any.
+        QKObject *image = QKdrag.image_id != 0 ? findObjectInStacks(kQKObjectTypeImage, QKdrag.image_id) : nullptr;
         if (QKdisplay != nullptr)
-            QKdrag.accepted_action = QKdisplay->doDragDrop(window, nullptr, QKdrag.allowed_actions, nullptr,
-                                                           &QKdrag.image_offset);
+            QKdrag.accepted_action = QKdisplay->doDragDrop(window, QKdragdata->getSourcePasteboard(),
+                                                           QKdrag.allowed_actions, image, &QKdrag.image_offset);
         performDrop(true);
     }
     uint32_t accepted = QKdrag.accepted_action;
@@ -203,12 +218,12 @@ uint32_t QKDispatcher::beginDrag(QKWindowRef window) {
     return accepted;
 }
 
-void QKDispatcher::dragEnter(QKWindowRef window, QKTransferData *data) {
+void QKDispatcher::dragEnter(QKWindowRef window, QKPasteboard *data) {
     m_dragging = 1;
-    // Minimal form (pasteboard): the offered data is not kept (no transfer data yet); a
-    // local drag keeps its own board.
-    if (!m_local_drag_active)
-        QKdrag.board_has_data = data != nullptr;
+    QKTransferSetDragOverHook(DragIsOverAWindow);
+    // A drag the engine started reads its own source pasteboard, not the system's copy.
+    if (QKdragdata != nullptr)
+        QKdragdata->setDropPasteboard(m_local_drag_active ? QKdragdata->getSourcePasteboard() : data);
     QKStack *stack = findStackByWindow(StackWindowRecord(window));
     if (QKdrag.target_stack != nullptr && QKdrag.target_stack != stack)
         QKdrag.target_stack->mouseUnfocus();
@@ -234,7 +249,8 @@ void QKDispatcher::dragLeave(QKWindowRef window) {
         stack->mouseUnfocus();
         QKdrag.target_stack = nullptr;
     }
-    QKdrag.board_has_data = false;
+    if (QKdragdata != nullptr)
+        QKdragdata->clearDropPasteboard();
     m_dragging = 0;
 }
 
@@ -243,7 +259,8 @@ uint32_t QKDispatcher::drop(QKWindowRef window) {
     if (accepted != 0)
         performDrop(false);
     QKdrag.target_stack = nullptr;
-    QKdrag.board_has_data = false;
+    if (QKdragdata != nullptr)
+        QKdragdata->clearDropPasteboard();
     m_dragging = 0;
     return accepted;
 }
@@ -277,6 +294,7 @@ void QKDispatcher::performDrop(bool end_only) {
     int32_t drop_at = 0, ignored = 0;
     if (drop_field != nullptr)
         drop_field->locateMouseChar(false, false, false, false, false, drop_at, ignored);
+    QKdrag.drop_index = drop_at;
     QKField *text_source = FieldWithState(source, kQKFieldStateInSelection);
     if (text_source != nullptr && text_source == drop_field) {
         dropIntoSource(text_source, drop_at);
@@ -288,12 +306,14 @@ void QKDispatcher::performDrop(bool end_only) {
     bool unhandled = true;
     if (target != nullptr)
         unhandled = !Handled(target->message(QKN_dragDrop, nullptr, true, false, false));
-    QKValueRef styles = QKDragDataFetch(kQKTransferTypeStyles);
-    if (drop_field != nullptr && unhandled && styles != nullptr) {
+    QKParagraph *dropped = drop_field != nullptr && unhandled && QKdragdata != nullptr
+                               ? QKdragdata->fetchParagraphs(drop_field)
+                               : nullptr;
+    if (dropped != nullptr) {
         // pasteParagraphs sends "textChanged" itself, once the screen is unlocked.
         QKScreenLock();
         drop_field->editSelectRange(drop_at, drop_at);
-        drop_field->pasteParagraphs(drop_field->takeStyledParagraphs(styles), true);
+        drop_field->pasteParagraphs(dropped, true);
         drop_field->selectLastEdit(6);
         drop_field->cleanUpDrop();
         QKScreenUnlock();
@@ -330,7 +350,7 @@ void QKDispatcher::dropIntoSource(QKField *field, int32_t drop_at) {
         return;
     }
     // Both field operations send "textChanged" themselves after unlocking.
-    QKParagraph *paragraphs = field->takeStyledParagraphs(QKDragDataFetch(kQKTransferTypeStyles));
+    QKParagraph *paragraphs = QKdragdata != nullptr ? QKdragdata->fetchParagraphs(field) : nullptr;
     QKScreenLock();
     if (QKdrag.accepted_action == 1) {
         field->replaceSelectionWithParagraphs(paragraphs, drop_at);
@@ -344,16 +364,53 @@ void QKDispatcher::dropIntoSource(QKField *field, int32_t drop_at) {
     field->cleanUpDrop();
 }
 
-// Minimal form (pasteboard, images): without the paint selection (the issue 'Image editing,
-// paint tools, paint selection, palette and magnifier') and the system clipboard, paste takes
-// only the styled text the engine stored itself, into the focused field; no objects or images
-// are pasted.
+// The clipboard's objects unpickled into the default stack, else its image as a new image
+// object; null when it holds neither.
+static QKObject *PasteboardObjects() {
+    QKValueRef value = nullptr;
+    QKObject *ring = nullptr;
+    if (QKclipboarddata->fetch(kQKTransferTypeObjects, value) && QKValueGetTypeCode(value) == kQKValueTypeCodeData)
+        ring = QKObjectUnpickle(static_cast<QKDataRef>(value), QKdefaultstack);
+    QKValueRelease(value);
+    value = nullptr;
+    if (ring == nullptr && QKclipboarddata->fetch(kQKTransferTypeImage, value) &&
+        QKValueGetTypeCode(value) == kQKValueTypeCodeData) {
+        QKImage *image = new (std::nothrow) QKImage;
+        if (image != nullptr && image->importFromData(static_cast<QKDataRef>(value))) {
+            ring = image;
+        } else {
+            delete image;
+        }
+    }
+    QKValueRelease(value);
+    return ring;
+}
+
+// Minimal form (images): without the paint selection (the issue 'Image editing, paint
+// tools, paint selection, palette and magnifier') no paste goes into an image being painted.
 bool QKDispatcher::paste(QKObject *&r_pasted, bool force) {
-    (void)force;
     r_pasted = nullptr;
-    QKField *field = QKField::editFocusedField();
-    if (field == nullptr)
+    if (QKField *field = QKField::editFocusedField()) {
+        QKParagraph *paragraphs = QKclipboarddata != nullptr ? QKclipboarddata->fetchParagraphs(field) : nullptr;
+        field->pasteParagraphs(paragraphs, true);
+        return true;
+    }
+    if (QKdefaultstack == nullptr || QKclipboarddata == nullptr || (!force && QKtool != kQKToolPointer))
         return false;
-    field->pasteParagraphs(field->takeStyledParagraphs(QKTransferDataStored(kQKTransferTypeStyles)), true);
+    QKObject *ring = PasteboardObjects();
+    if (ring == nullptr)
+        return false;
+    if (QKselectionlist != nullptr)
+        QKselectionlist->clear(true);
+    while (ring != nullptr) {
+        QKObject *object = ring;
+        object->remove(ring);
+        object->paste();
+        object->resolveBehaviour();
+        if (object->getParent() != nullptr)
+            r_pasted = object;
+        else
+            delete object;
+    }
     return true;
 }

@@ -7,7 +7,7 @@
 
 #include "../field/field_keys_world.h"
 
-#include "runtime/transfer_data.h"
+#include "support/transfer_double.h"
 #include "script/variable.h"
 #include "stacks/dispatcher.h"
 #include "stacks/object_pickle.h"
@@ -111,9 +111,8 @@ protected:
         QKactivefield = nullptr;
         QKdrag.source = QKdrag.target = QKdrag.drop_field = nullptr;
         QKdrag.accepted_action = 0;
-        QKdrag.board_has_data = false;
-        QKValueRelease(QKdrag.styles);
-        QKdrag.styles = nullptr;
+        if (QKdragdata != nullptr)
+            QKdragdata->releaseSourcePasteboard();
         QKdragsource = nullptr;
         // The undo records of the other fields go before the fields.
         QKundolist->freeAll();
@@ -483,6 +482,7 @@ TEST_F(StyledText, ADragFromTheSelectionCarriesItsStyles) {
     QKValueRef styles = QKDragDataFetch(kQKTransferTypeStyles);
     ASSERT_NE(styles, nullptr);
     QKParagraph *carried = field->takeStyledParagraphs(styles);
+    QKValueRelease(styles);
     EXPECT_EQ(Describe(carried), "[bold|p0 k0 i0 bg000000](0+4 style=87 fore=ff0000 link=here)");
     DeleteRing(carried);
 }
@@ -527,7 +527,7 @@ TEST_F(StyledText, DropsInsertTheDraggedStyles) {
         }
         EXPECT_FALSE(target->getStateBits(kQKFieldStateDragOver)) << "the drop caret goes";
         field->setState(false, kQKFieldStateInSelection);
-        QKdrag.board_has_data = false;
+        QKdragdata->releaseSourcePasteboard();
     }
 }
 
