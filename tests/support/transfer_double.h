@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/transfer_data.h"
+#include "text/formats/styled_text.h"
 
 class QKTestClipboardData : public QKClipboardData {
 public:
@@ -37,8 +38,11 @@ public:
     QKPasteboard *offered = nullptr;
 };
 
-// A fresh double as the engine's clipboard data (the previous one freed).
+// A fresh double as the engine's clipboard data (the previous one freed); fresh selection
+// and drag data beside it, and the text layer's conversions.
 inline QKTestClipboardData *QKTransferDataReset() {
+    QKFieldInstallTransferConversions();
+    QKTransferDataCreateAll();
     delete QKclipboarddata;
     auto *double_ = new QKTestClipboardData;
     QKclipboarddata = double_;
