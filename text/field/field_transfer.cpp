@@ -48,8 +48,11 @@ bool StoreSelection(QKField &field) {
 // it and pickle them in a holder; exports unpickle a holder's paragraphs into it and export
 // them whole.
 
+// The template kinds number fields 9.
+constexpr uint32_t kTemplateField = 9;
+
 QKField *TemplateField() {
-    QKObject *model = QKtemplates[kQKObjectTypeField - kQKTemplateKindFirst];
+    QKObject *model = QKtemplates[kTemplateField - kQKTemplateKindFirst];
     return model != nullptr && model->getType() == kQKObjectTypeField ? static_cast<QKField *>(model) : nullptr;
 }
 
@@ -127,7 +130,7 @@ template <typename T, typename F> bool ExportStyles(QKDataRef styles, T &r_out, 
 
 bool StylesToText(QKDataRef styles, QKStringRef &r_text) {
     return ExportStyles(styles, r_text, [](QKField &field, QKParagraph *ring, QKStringRef &r) {
-        return field.exportParagraphsAsText(ring, 0, kQKFieldTextEnd, r);
+        return field.exportParagraphsAsPlainText(ring, 0, kQKFieldTextEnd, r);
     });
 }
 
