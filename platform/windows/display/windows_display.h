@@ -178,6 +178,12 @@ public:
     uint8_t getFontLanguage(QKStringRef font_name) override;                     // 85 (windows_screens.cpp)
     void cancelComposition(QKWindowRef window) override;                         // 86
     bool listPrinters(QKStringRef &r_text) override;                             // 96
+    // The clipboard over OLE (windows_clipboard.cpp): a set keeps its data object until
+    // another program takes the clipboard, the next set or a flush.
+    void flushClipboard() override;                                              // 104
+    bool ownsClipboard() override;                                               // 105
+    bool setClipboard(QKPasteboard *pasteboard) override;                        // 106
+    QKPasteboard *getClipboard() override;                                       // 107
     bool loadFontFile(QKStringRef path, bool globally, void *&r_handle) override; // 112 (windows_fonts.cpp)
     bool unloadFontFile(QKStringRef path, bool globally, void *handle) override;  // 113
     // The region of the bitmap's pixels whose alpha is not 0, one rectangle a run; the caller
@@ -265,6 +271,7 @@ private:
     HANDLE m_color_profile = nullptr;
     uint16_t m_open_count = 0;
     uint8_t m_status_icon_shown = 0;
+    struct IDataObject *m_clipboard_object = nullptr;
     uint32_t m_ansi_code_page = 0;
     uint32_t m_keyboard_code_page = 0;
     HKL m_keyboard_layout = nullptr;
