@@ -160,6 +160,9 @@ bool DecodeImage(QKValueRef value, QKImageBitmap *&r_bitmap) {
     uint32_t frame_count = 0;
     bool ok = loader->takeFrames(frames, frame_count) && frame_count > 0 && frames[0].bitmap != nullptr &&
               QKImageBitmapCopy(frames[0].bitmap, r_bitmap);
+    // The conversions composite only bitmaps marked as having alpha.
+    if (ok)
+        QKImageBitmapCheckTransparency(r_bitmap);
     QKImageFrameListDestroy(frames, frame_count);
     delete loader;
     return ok;
