@@ -1051,8 +1051,7 @@ public:
 
 private:
     uint32_t m_flags2 = 0;
-    // Minimal form (pasteboard): drag and drop is a later issue's; no drop target is made
-    // for a window.
+    // The window's drop target (the platform's), registered with the window.
     void *m_drop_target = nullptr;
     QKObjectHandle *m_owner = nullptr;
     // Minimal form (externals): externals (issue 'Externals ...') are not built; the list

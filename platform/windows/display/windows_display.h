@@ -179,6 +179,10 @@ public:
     bool getKeysDown(QKStringRef &r_list) override;                              // 84
     uint8_t getFontLanguage(QKStringRef font_name) override;                     // 85 (windows_screens.cpp)
     void cancelComposition(QKWindowRef window) override;                         // 86
+    // A drag out of the source pasteboard with the image, if any; the performed action
+    // (windows_drag_drop.cpp).
+    uint32_t doDragDrop(QKWindowRef window, QKPasteboard *source, uint32_t allowed_actions, QKObject *image,
+                        const QKPoint *image_offset) override;                   // 108
     // Shows, changes or removes the status icon (windows_menus.cpp).
     void setStatusIcon(uint32_t image_id, QKStringRef menu, QKStringRef tooltip) override; // 93
     bool listPrinters(QKStringRef &r_text) override;                             // 96
