@@ -70,50 +70,56 @@ bool RenderBytes(QKValueRef value, STGMEDIUM &r_medium) {
            HGlobalMedium(block, r_medium);
 }
 
-// Text with CR LF line ends and one terminator (none added when the bytes end in one).
+// Text units with CR LF line ends and one terminator (none added when the units end in
+// one), straight into a fixed global block.
+template <typename Unit> bool RenderUnits(const uint8_t *bytes, size_t count, STGMEDIUM &r_medium) {
+    size_t units = count / sizeof(Unit), feeds = 0;
+    auto at = [&](size_t i) {
+        Unit u;
+        std::memcpy(&u, bytes + i * sizeof(Unit), sizeof(Unit));
+        return u;
+    };
+    for (size_t i = 0; i < units; i++)
+        feeds += at(i) == Unit('\n');
+    bool terminated = units >= 1 && count >= 2 && at(units - 1) == 0;
+    size_t total = units + feeds + (terminated ? 0 : 1);
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED, total * sizeof(Unit));
+    if (block == nullptr)
+        return false;
+    Unit *out = static_cast<Unit *>(GlobalLock(block));
+    if (out == nullptr) {
+        GlobalFree(block);
+        return false;
+    }
+    size_t k = 0;
+    for (size_t i = 0; i < units; i++) {
+        Unit u = at(i);
+        if (u == Unit('\n'))
+            out[k++] = Unit('\r');
+        out[k++] = u;
+    }
+    if (!terminated)
+        out[k++] = 0;
+    GlobalUnlock(block);
+    return HGlobalMedium(block, r_medium);
+}
+
 bool RenderTextIn(QKValueRef value, QKStringEncoding encoding, STGMEDIUM &r_medium) {
-    QKStringRef text = nullptr;
-    if (value != nullptr && QKValueGetTypeCode(value) == kQKValueTypeCodeString)
-        text = static_cast<QKStringRef>(QKValueRetain(value));
-    else if (value == nullptr || QKValueGetTypeCode(value) != kQKValueTypeCodeData ||
-             !QKStringDecode(static_cast<QKDataRef>(value), encoding, false, text))
-        return false;
-    uint32_t length = QKStringGetLength(text);
-    QKStringRef crlf = nullptr;
-    bool ok = QKStringCreateMutableUnicode(length + 1, crlf);
-    for (uint32_t i = 0; ok && i < length; i++) {
-        char16_t unit = QKStringGetCharAtIndex(text, i);
-        if (unit == '\n')
-            ok = QKStringAppendChar(crlf, '\r');
-        ok = ok && QKStringAppendChar(crlf, unit);
-    }
-    QKValueRelease(text);
-    QKDataRef encoded = nullptr;
-    ok = ok && QKStringEncodeAndRelease(crlf, encoding, false, encoded);
-    if (!ok) {
-        if (encoded == nullptr)
-            QKValueRelease(crlf);
+    QKDataRef data = nullptr;
+    if (value != nullptr && QKValueGetTypeCode(value) == kQKValueTypeCodeString) {
+        if (!QKStringEncode(static_cast<QKStringRef>(value), encoding, false, data))
+            return false;
+    } else if (value != nullptr && QKValueGetTypeCode(value) == kQKValueTypeCodeData) {
+        data = static_cast<QKDataRef>(QKValueRetain(value));
+    } else {
         return false;
     }
-    const uint8_t *bytes = QKDataGetBytePtr(encoded);
-    size_t count = QKDataGetByteCount(encoded);
-    size_t unit = encoding == kQKStringEncodingUTF16 ? 2 : 1;
-    bool terminated = count >= 2 && bytes[count - 1] == 0 && (unit == 1 || bytes[count - 2] == 0);
-    HGLOBAL block = GlobalAlloc(GMEM_FIXED, count + (terminated ? 0 : unit));
-    if (block != nullptr) {
-        uint8_t *target = static_cast<uint8_t *>(GlobalLock(block));
-        if (target != nullptr) {
-            std::memcpy(target, bytes, count);
-            if (!terminated)
-                std::memset(target + count, 0, unit);
-            GlobalUnlock(block);
-        } else {
-            GlobalFree(block);
-            block = nullptr;
-        }
-    }
-    QKValueRelease(encoded);
-    return block != nullptr && HGlobalMedium(block, r_medium);
+    const uint8_t *bytes = QKDataGetBytePtr(data);
+    size_t count = QKDataGetByteCount(data);
+    bool ok = encoding == kQKStringEncodingUTF16 ? RenderUnits<uint16_t>(bytes, count, r_medium)
+                                                 : RenderUnits<uint8_t>(bytes, count, r_medium);
+    QKValueRelease(data);
+    return ok;
 }
 
 bool RenderText8(QKValueRef value, STGMEDIUM &r_medium) {
@@ -279,32 +285,33 @@ template <typename Unit> bool TerminatedLength(const uint8_t *bytes, size_t size
     return false;
 }
 
-// Line ends as line feeds, then encoded again.
-bool NormaliseText(const uint8_t *bytes, size_t count, QKStringEncoding encoding, QKValueRef &r_value) {
-    QKStringRef text = nullptr;
-    if (count > UINT32_MAX || !QKStringCreateWithBytes(bytes, uint32_t(count), encoding, false, text))
+// The units with line ends as line feeds (CR LF and a lone CR alike), as data.
+template <typename Unit> bool NormaliseUnits(const uint8_t *bytes, size_t units, QKValueRef &r_value) {
+    if (units > UINT32_MAX / sizeof(Unit))
         return false;
-    uint32_t length = QKStringGetLength(text);
-    QKStringRef lf = nullptr;
-    bool ok = QKStringCreateMutableUnicode(length, lf);
-    for (uint32_t i = 0; ok && i < length; i++) {
-        char16_t unit = QKStringGetCharAtIndex(text, i);
-        if (unit == '\r') {
-            if (i + 1 < length && QKStringGetCharAtIndex(text, i + 1) == '\n')
+    Unit *out = nullptr;
+    if (!QKMemoryNewArray(units != 0 ? units : 1, sizeof(Unit), reinterpret_cast<void *&>(out)))
+        return false;
+    size_t k = 0;
+    for (size_t i = 0; i < units; i++) {
+        Unit u;
+        std::memcpy(&u, bytes + i * sizeof(Unit), sizeof(Unit));
+        if (u == Unit('\r')) {
+            Unit next = 0;
+            if (i + 1 < units)
+                std::memcpy(&next, bytes + (i + 1) * sizeof(Unit), sizeof(Unit));
+            if (next == Unit('\n'))
                 continue;
-            unit = '\n';
+            u = Unit('\n');
         }
-        ok = QKStringAppendChar(lf, unit);
+        out[k++] = u;
     }
-    QKValueRelease(text);
     QKDataRef data = nullptr;
-    if (!ok || !QKStringEncodeAndRelease(lf, encoding, false, data)) {
-        if (!ok)
-            QKValueRelease(lf);
-        return false;
-    }
-    r_value = data;
-    return true;
+    bool ok = QKDataCreateWithBytes(out, uint32_t(k * sizeof(Unit)), data);
+    QKMemoryDeleteArray(out);
+    if (ok)
+        r_value = data;
+    return ok;
 }
 
 bool ConvertFileDrop(const uint8_t *bytes, size_t size, QKValueRef &r_value) {
@@ -434,11 +441,9 @@ bool QKWindowsConvertClipboardBlock(CLIPFORMAT format, const uint8_t *bytes, siz
     size_t units = 0;
     switch (format) {
     case CF_TEXT:
-        return TerminatedLength<uint8_t>(bytes, size, units) &&
-               NormaliseText(bytes, units, kQKStringEncodingNative, r_value);
+        return TerminatedLength<uint8_t>(bytes, size, units) && NormaliseUnits<uint8_t>(bytes, units, r_value);
     case CF_UNICODETEXT:
-        return TerminatedLength<uint16_t>(bytes, size, units) &&
-               NormaliseText(bytes, units * 2, kQKStringEncodingUTF16, r_value);
+        return TerminatedLength<uint16_t>(bytes, size, units) && NormaliseUnits<uint16_t>(bytes, units, r_value);
     case CF_DIB:
     case CF_DIBV5: return ConvertDIB(bytes, size, r_value);
     case CF_HDROP: return ConvertFileDrop(bytes, size, r_value);
