@@ -123,7 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         QKValueRelease(unicode);
     }
     QKParagraph *ring = clipboard.fetchParagraphs(g_field);
-    QKFuzzForEachParagraph(ring, [](QKParagraph *p) { QKFuzzCheckTiling(p); });
+    // An empty paragraph holds no block yet.
+    QKFuzzForEachParagraph(ring, [](QKParagraph *p) {
+        if (p->getBlocks() != nullptr)
+            QKFuzzCheckTiling(p);
+        else
+            CHECK(p->getLength() == 0);
+    });
     QKFuzzDeleteRing(ring);
     CHECK(clipboard.getLockCount() == 0);
     return 0;
