@@ -2,7 +2,6 @@
 // is not built yet is named in the step list at the top of its function and marked there.
 //
 // These steps wait for their subsystems and do nothing yet:
-// - Minimal form (pasteboard): the transfer objects;
 // - Minimal form (printing): the printer's job settings;
 // - Minimal form (externals): at close, the stacks, open files (the services own them)
 //   and the date tables beyond the engine's English one.
@@ -48,6 +47,7 @@
 #include "objects/theme.h"
 #include "objects/undo_list.h"
 #include "runtime/transfer_data.h"
+#include "text/formats/styled_text.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "platform/services/system_services.h"
@@ -482,6 +482,10 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKundolist = new (std::nothrow) QKUndoList;
     if (QKselectionlist == nullptr || QKundolist == nullptr)
         return false;
+    // The clipboard, selection and drag data; their conversions run over the template field.
+    QKFieldInstallTransferConversions();
+    if (!QKTransferDataCreateAll())
+        return false;
     QKdispatcher = new (std::nothrow) QKDispatcher;
     if (QKdispatcher == nullptr)
         return false;
@@ -551,7 +555,7 @@ int32_t QKEngineClose() {
     // The selection and the undo entries (and the deleted controls they own) go while the
     // stacks they belong to are still there.
     QKSelectionListDestroy();
-    QKTransferDataReset();
+    QKTransferDataDestroyAll();
 
     // The tooltip leaves the dispatcher's transient stacks and goes.
     QKTooltipDestroy();

@@ -1,4 +1,4 @@
-// Minimal form (printing, pasteboard): the
+// Minimal form (printing): the
 // global property accessors whose modules are not built fail through the context (see the
 // header).
 
@@ -53,21 +53,3 @@ void QKPrintingSetPrintRotated(QKExecutionContext &ctx, bool value) { QKGlobalPr
 void QKPrintingGetPrintCardBorders(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKPrintingSetPrintCardBorders(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKPrintingGetAvailablePrinters(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardGetDragAction(QKExecutionContext &ctx, int32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardSetDragAction(QKExecutionContext &ctx, int32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardGetAcceptDrop(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardSetAcceptDrop(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardGetDragImage(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardSetDragImage(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardGetDragImageOffset(QKExecutionContext &ctx, QKPoint *&r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardSetDragImageOffset(QKExecutionContext &ctx, QKPoint *value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardGetAllowableDragActions(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardSetAllowableDragActions(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardGetClipboardDataByKey(QKExecutionContext &ctx, QKNameRef key, QKValueRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardSetClipboardDataByKey(QKExecutionContext &ctx, QKNameRef key, QKValueRef value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardGetDragDataByKey(QKExecutionContext &ctx, QKNameRef key, QKValueRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardSetDragDataByKey(QKExecutionContext &ctx, QKNameRef key, QKValueRef value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardGetClipboardData(QKExecutionContext &ctx, QKValueRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardSetClipboardData(QKExecutionContext &ctx, QKValueRef value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardGetDragData(QKExecutionContext &ctx, QKValueRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKPasteboardSetDragData(QKExecutionContext &ctx, QKValueRef value) { QKGlobalPropertyNotBuilt(ctx); }

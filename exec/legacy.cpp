@@ -5,6 +5,7 @@
 #include "exec/engine_object_refs.h"
 #include "exec/global_property_accessors.h"
 #include "exec/module_reset_ranks.h"
+#include "stacks/group.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/mode_hooks.h"
@@ -332,9 +333,14 @@ void QKLegacyGetStackFiles(QKExecutionContext &, QKStringRef &r_value) {
     QKLegacyGetString(nullptr, r_value);
 }
 void QKLegacySetStackFiles(QKExecutionContext &, QKStringRef) {}
-// Minimal form (menus): the engine has no menu-bar object yet (the menu issues); the answer
-// is the one for none.
+// The long name of the menu-bar group, empty when there is none.
 void QKLegacyGetMenuBar(QKExecutionContext &, QKStringRef &r_value) {
+    QKStringRef name = nullptr;
+    if (QKmenubargroup != nullptr && QKmenubargroup->getNameProperty(kQKNameFormLongName, name)) {
+        r_value = name;
+        return;
+    }
+    QKValueRelease(name);
     QKLegacyGetString(nullptr, r_value);
 }
 void QKLegacySetMenuBar(QKExecutionContext &, QKStringRef) {}

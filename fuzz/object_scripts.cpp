@@ -121,7 +121,7 @@ void ForgetInput() {
         QKselectionlist->clearSilently();
     if (QKundolist != nullptr)
         QKundolist->clear();
-    QKTransferDataReset();
+    QKTransferDataCreateAll();
     void *bytes = nullptr;
     uint32_t length = 0;
     if (s_out->takeBuffer(bytes, length))

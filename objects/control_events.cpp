@@ -7,6 +7,7 @@
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
+#include "runtime/transfer_data.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"
@@ -16,6 +17,7 @@
 #include "objects/object_events.h"
 #include "script/handler_list.h"
 #include "stacks/stack.h"
+#include "text/field/field.h"
 
 namespace {
 
@@ -258,10 +260,20 @@ void QKControl::mouseEnter() {
     if (QKenteredcontrol != nullptr && QKenteredcontrol != this)
         QKenteredcontrol->mouseLeave();
     if (DragInProgress()) {
-        // Minimal form (pasteboard): without transfer data no control takes dropped text.
         QKdrag.accepted_action = 0;
         QKdrag.target = this;
-        message(QKN_dragEnter, nullptr, true, false, false);
+        uint32_t status = message(QKN_dragEnter, nullptr, true, false, false);
+        // A field open to typing takes dropped text unless a handler decided.
+        bool unhandled = status == kQKExecutionStatusNotHandled || status == kQKExecutionStatusPass;
+        QKField *field = getType() == kQKObjectTypeField ? static_cast<QKField *>(this) : nullptr;
+        if (unhandled && field != nullptr && !field->getFlag(kQKFieldFlagLockText) && QKdragdata != nullptr &&
+            QKdragdata->hasText()) {
+            field->setState(true, kQKFieldStateDragOver);
+            QKdrag.accepted_action = kQKDragActionCopy;
+            field->showDropCaret();
+            if (QKdisplay != nullptr)
+                QKdisplay->delayMessage(this, QKN_internal2, QKsyncrate);
+        }
     } else
         message(QKN_mouseEnter, nullptr, true, false, false);
     if (parseScript(true, false) && hasMessageHandlerInChain(QKN_mouseWithin) && !hasHandler(kQKHandlerKindMessage, QKN_idle) &&

@@ -1,7 +1,4 @@
 // The engine's object lists (see object_list.h).
-//
-// Minimal form (menus): handing the open stacks' modes to the display (applyModes) is
-// called by nothing, and this display has no operation that takes a mode: it stays empty.
 #include "objects/object_list.h"
 
 #include "controls/button.h"
@@ -391,6 +388,8 @@ void QKStackList::reopenWindows() {
     }
 }
 
+// Handing the open stacks' modes to the display: nothing calls it, and no display operation
+// takes a mode, so it does nothing.
 void QKStackList::applyModes() {}
 
 // ---------------------------------------------------------------------------------------

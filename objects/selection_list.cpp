@@ -292,19 +292,19 @@ static bool StoreSelection(QKSelectionNode *head, uint32_t count) {
         QKValueRelease(data);
         return false;
     }
-    bool stored = QKTransferData::beginStore();
+    bool stored = QKclipboarddata != nullptr && QKclipboarddata->beginStore();
     if (stored) {
-        stored = QKTransferData::store(kQKTransferTypeObjects, data);
+        stored = QKclipboarddata->store(kQKTransferTypeObjects, data);
         // One selected image also goes as a picture.
         QKObject *only = count == 1 ? head->getObject() : nullptr;
         if (stored && only != nullptr && only->getType() == kQKObjectTypeImage) {
             QKDataRef picture = nullptr;
             if (static_cast<QKImage *>(only)->copyAsCompressedData(picture)) {
-                stored = QKTransferData::store(kQKTransferTypeImage, picture);
+                stored = QKclipboarddata->store(kQKTransferTypeImage, picture);
                 QKValueRelease(picture);
             }
         }
-        stored = QKTransferData::endStore() && stored;
+        stored = QKclipboarddata->endStore() && stored;
     }
     QKValueRelease(data);
     if (!stored && QKresult != nullptr)

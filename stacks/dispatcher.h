@@ -10,9 +10,6 @@
 // library mapping and the start-up folders in dispatcher.cpp; window events, drag and drop
 // and paste in dispatcher_events.cpp; reading, finding and saving stack files in
 // dispatcher_files.cpp.
-//
-// Minimal form (pasteboard): drops and paste carry styled text only: the engine's own drags
-// and the clipboard's in-process store.
 #pragma once
 
 struct QKPlatformFontInfo;
@@ -27,7 +24,7 @@ struct QKPlatformFontProvider;
 class QKField;
 class QKStack;
 class QKFileHandle;
-class QKTransferData;
+class QKPasteboard;
 struct QKPropertyTable;
 
 // The dispatcher's externals: a handler table reached through the externals host.
@@ -44,12 +41,10 @@ struct QKDispatcherStackArray {
     void clear();
 };
 
-// The engine's drag and drop: what the scripts and the platform drag put here.
-// Minimal form (pasteboard): the transfer layer (issue 'Windows platform layer ...') is not
-// built; the drag board is a flag that some data is offered, and the only data a drag
-// carries is the styled text of an engine drag out of a field (styles, transfer type 3).
+// The engine's drag and drop: what the scripts and the platform drag put here. The data
+// itself is the drag data (QKdragdata): what the engine offers as a source, and the drop
+// pasteboard while a drag is over one of its windows.
 struct QKDragState {
-    bool board_has_data;      // the drag data is not empty
     uint32_t allowed_actions; // 2 copy by default
     uint32_t accepted_action; // 1 move, 2 copy, 0 none
     uint32_t image_id;
@@ -57,9 +52,9 @@ struct QKDragState {
     QKObject *source;      // the object the drag started from
     QKObject *target;      // the object under the drop
     QKObject *drop_field;
+    int32_t drop_index;    // the drop position in the drop field
     QKStack *target_stack; // the stack the drag is over
     uint16_t modifiers;    // at the last drag move
-    QKValueRef styles;     // the engine drag's data: a styled-text pickle, one reference
 };
 extern QKDragState QKdrag;
 
@@ -68,10 +63,10 @@ constexpr uint32_t kQKDragActionMove = 1;
 constexpr uint32_t kQKDragActionCopy = 2;
 constexpr uint32_t kQKDragActionLink = 4;
 
-// The drag data of a drag about to start: styled text (kQKTransferTypeStyles) replaces what
-// was there and marks the board as holding data; false for any other type.
+// The drag data of a drag about to start: the value replaces what the engine offered.
 bool QKDragDataStore(uint32_t type, QKValueRef value);
-// Borrowed; none when the board holds nothing of the type.
+// A new reference to the drag data as the type (converted as fetches are); none when it
+// holds nothing of it.
 QKValueRef QKDragDataFetch(uint32_t type);
 
 // Property ids of the root defaults.
@@ -194,7 +189,7 @@ public:
 
     // Drag and drop; the answers are the accepted action.
     uint32_t beginDrag(QKWindowRef window);
-    void dragEnter(QKWindowRef window, QKTransferData *data);
+    void dragEnter(QKWindowRef window, QKPasteboard *data);
     uint32_t dragMove(QKWindowRef window, int16_t x, int16_t y);
     void dragLeave(QKWindowRef window);
     uint32_t drop(QKWindowRef window);

@@ -19,24 +19,30 @@
 #include "runtime/transfer_data.h"
 #include "text/field/field.h"
 #include "text/formats/styled_text.h"
-
-#include <algorithm>
+#include "images/image.h"
+#include "objects/engine_utilities.h"
+#include "objects/selection_list.h"
+#include "stacks/object_pickle.h"
 #include <new>
 
-QKDragState QKdrag = {false, 2, 0, 0, {0, 0}, nullptr, nullptr, nullptr, nullptr, 0, nullptr};
+#include <algorithm>
+
+QKDragState QKdrag = {2, 0, 0, {0, 0}, nullptr, nullptr, nullptr, 0, nullptr, 0};
 
 bool QKDragDataStore(uint32_t type, QKValueRef value) {
-    if (type != kQKTransferTypeStyles || value == nullptr)
-        return false;
-    QKValueRef old = QKdrag.styles;
-    QKdrag.styles = QKValueRetain(value);
-    QKValueRelease(old);
-    QKdrag.board_has_data = true;
-    return true;
+    return QKdragdata != nullptr && value != nullptr && QKdragdata->store(type, value);
 }
 
 QKValueRef QKDragDataFetch(uint32_t type) {
-    return type == kQKTransferTypeStyles && QKdrag.board_has_data ? QKdrag.styles : nullptr;
+    QKValueRef value = nullptr;
+    if (QKdragdata == nullptr || !QKdragdata->fetch(type, value))
+        return nullptr;
+    return value;
+}
+
+// The drag data's pull reads the drop pasteboard while a drag is over an engine window.
+static bool DragIsOverAWindow() {
+    return QKdispatcher != nullptr && QKdispatcher->isDragging();
 }
 
 // Keys and the mouse.
@@ -100,7 +106,9 @@ void QKDispatcher::routeMouseDown(QKStack *stack, uint16_t button) {
     }
     if (stack == nullptr || m_local_drag_active)
         return;
-    QKdrag.board_has_data = false;
+    // A press starts afresh: nothing is offered for a drag until a handler stores it.
+    if (QKdragdata != nullptr)
+        QKdragdata->releaseSourcePasteboard();
     QKdrag.allowed_actions = 2;
     QKdrag.accepted_action = 0;
     QKdrag.image_id = 0;
@@ -170,10 +178,15 @@ void QKDispatcher::configureWindow(QKWindowRef window) {
 // ---------------------------------------------------------------------------------------
 // Drag and drop.
 
+static bool DragDataOffered() {
+    return QKdragdata != nullptr && QKdragdata->getSourcePasteboard() != nullptr;
+}
+
 static void ForgetDragObjects() {
-    QKdrag.board_has_data = false;
-    QKValueRelease(QKdrag.styles);
-    QKdrag.styles = nullptr;
+    if (QKdragdata != nullptr) {
+        QKdragdata->releaseSourcePasteboard();
+        QKdragdata->clearDropPasteboard();
+    }
     QKdrag.source = nullptr;
     QKdrag.target = nullptr;
     QKdrag.drop_field = nullptr;
@@ -186,7 +199,8 @@ uint32_t QKDispatcher::beginDrag(QKWindowRef window) {
     QKStack *stack = findStackByWindow(StackWindowRecord(window));
     if (stack != nullptr)
         stack->mouseDrag();
-    if (QKdrag.board_has_data && QKdragsource != nullptr) {
+    QKTransferSetDragOverHook(DragIsOverAWindow);
+    if (DragDataOffered() && QKdragsource != nullptr) {
         m_local_drag_active = 1;
         m_drag_ended = 0;
         QKdrag.source = QKdragsource;
@@ -197,11 +211,11 @@ uint32_t QKDispatcher::beginDrag(QKWindowRef window) {
             source_stack->resetCursor(true);
             source_stack->mouseUnfocus();
         }
-        // Minimal form (pasteboard): the drag image waits for the drag-and-drop data, so the
-        // drag has no image.
+        // The image shown under the pointer is the image control the script named, if any.
+        QKObject *image = QKdrag.image_id != 0 ? findObjectInStacks(kQKObjectTypeImage, QKdrag.image_id) : nullptr;
         if (QKdisplay != nullptr)
-            QKdrag.accepted_action = QKdisplay->doDragDrop(window, nullptr, QKdrag.allowed_actions, nullptr,
-                                                           &QKdrag.image_offset);
+            QKdrag.accepted_action = QKdisplay->doDragDrop(window, QKdragdata->getSourcePasteboard(),
+                                                           QKdrag.allowed_actions, image, &QKdrag.image_offset);
         performDrop(true);
     }
     uint32_t accepted = QKdrag.accepted_action;
@@ -210,12 +224,12 @@ uint32_t QKDispatcher::beginDrag(QKWindowRef window) {
     return accepted;
 }
 
-void QKDispatcher::dragEnter(QKWindowRef window, QKTransferData *data) {
+void QKDispatcher::dragEnter(QKWindowRef window, QKPasteboard *data) {
     m_dragging = 1;
-    // Minimal form (pasteboard): the offered data is not kept (no transfer data yet); a
-    // local drag keeps its own board.
-    if (!m_local_drag_active)
-        QKdrag.board_has_data = data != nullptr;
+    QKTransferSetDragOverHook(DragIsOverAWindow);
+    // A drag the engine started reads its own source pasteboard, not the system's copy.
+    if (QKdragdata != nullptr)
+        QKdragdata->setDropPasteboard(m_local_drag_active ? QKdragdata->getSourcePasteboard() : data);
     QKStack *stack = findStackByWindow(StackWindowRecord(window));
     if (QKdrag.target_stack != nullptr && QKdrag.target_stack != stack)
         QKdrag.target_stack->mouseUnfocus();
@@ -241,7 +255,8 @@ void QKDispatcher::dragLeave(QKWindowRef window) {
         stack->mouseUnfocus();
         QKdrag.target_stack = nullptr;
     }
-    QKdrag.board_has_data = false;
+    if (QKdragdata != nullptr)
+        QKdragdata->clearDropPasteboard();
     m_dragging = 0;
 }
 
@@ -250,7 +265,8 @@ uint32_t QKDispatcher::drop(QKWindowRef window) {
     if (accepted != 0)
         performDrop(false);
     QKdrag.target_stack = nullptr;
-    QKdrag.board_has_data = false;
+    if (QKdragdata != nullptr)
+        QKdragdata->clearDropPasteboard();
     m_dragging = 0;
     return accepted;
 }
@@ -284,6 +300,7 @@ void QKDispatcher::performDrop(bool end_only) {
     int32_t drop_at = 0, ignored = 0;
     if (drop_field != nullptr)
         drop_field->locateMouseChar(false, false, false, false, false, drop_at, ignored);
+    QKdrag.drop_index = drop_at;
     QKField *text_source = FieldWithState(source, kQKFieldStateInSelection);
     if (text_source != nullptr && text_source == drop_field) {
         dropIntoSource(text_source, drop_at);
@@ -295,12 +312,14 @@ void QKDispatcher::performDrop(bool end_only) {
     bool unhandled = true;
     if (target != nullptr)
         unhandled = !Handled(target->message(QKN_dragDrop, nullptr, true, false, false));
-    QKValueRef styles = QKDragDataFetch(kQKTransferTypeStyles);
-    if (drop_field != nullptr && unhandled && styles != nullptr) {
+    QKParagraph *dropped = drop_field != nullptr && unhandled && QKdragdata != nullptr
+                               ? QKdragdata->fetchParagraphs(drop_field)
+                               : nullptr;
+    if (dropped != nullptr) {
         // pasteParagraphs sends "textChanged" itself, once the screen is unlocked.
         QKScreenLock();
         drop_field->editSelectRange(drop_at, drop_at);
-        drop_field->pasteParagraphs(drop_field->takeStyledParagraphs(styles), true);
+        drop_field->pasteParagraphs(dropped, true);
         drop_field->selectLastEdit(6);
         drop_field->cleanUpDrop();
         QKScreenUnlock();
@@ -337,7 +356,7 @@ void QKDispatcher::dropIntoSource(QKField *field, int32_t drop_at) {
         return;
     }
     // Both field operations send "textChanged" themselves after unlocking.
-    QKParagraph *paragraphs = field->takeStyledParagraphs(QKDragDataFetch(kQKTransferTypeStyles));
+    QKParagraph *paragraphs = QKdragdata != nullptr ? QKdragdata->fetchParagraphs(field) : nullptr;
     QKScreenLock();
     if (QKdrag.accepted_action == 1) {
         field->replaceSelectionWithParagraphs(paragraphs, drop_at);
@@ -351,60 +370,65 @@ void QKDispatcher::dropIntoSource(QKField *field, int32_t drop_at) {
     field->cleanUpDrop();
 }
 
-// A new image holding the clipboard's picture, or null.
+// A new image of the clipboard's picture, sized to it; null when the clipboard holds none.
 static QKImage *ImageOfClipboard() {
-    QKDataRef data = static_cast<QKDataRef>(QKTransferDataStored(kQKTransferTypeImage));
-    if (data == nullptr || QKDataGetByteCount(data) == 0)
-        return nullptr;
-    QKImage *image = new (std::nothrow) QKImage;
-    if (image != nullptr && !image->importFromData(data)) {
-        delete image;
-        image = nullptr;
+    QKValueRef value = nullptr;
+    QKImage *image = nullptr;
+    if (QKclipboarddata != nullptr && QKclipboarddata->fetch(kQKTransferTypeImage, value) &&
+        QKValueGetTypeCode(value) == kQKValueTypeCodeData) {
+        image = new (std::nothrow) QKImage;
+        if (image != nullptr && !image->importFromData(static_cast<QKDataRef>(value))) {
+            delete image;
+            image = nullptr;
+        }
+    }
+    QKValueRelease(value);
+    if (image != nullptr) {
+        uint32_t w = 0, h = 0;
+        image->naturalSize(w, h);
+        image->QKObject::setRect(QKRectangle{0, 0, uint16_t(std::min<uint32_t>(w, UINT16_MAX)),
+                                             uint16_t(std::min<uint32_t>(h, UINT16_MAX))});
     }
     return image;
 }
 
-// Minimal form (pasteboard): without the system clipboard, paste takes only what the engine
-// stored itself.
+// The clipboard's objects unpickled into the default stack, else its picture as a new image
+// object; null when it holds neither.
+static QKObject *PasteboardObjects() {
+    QKValueRef value = nullptr;
+    QKObject *ring = nullptr;
+    if (QKclipboarddata->fetch(kQKTransferTypeObjects, value) && QKValueGetTypeCode(value) == kQKValueTypeCodeData)
+        ring = QKObjectUnpickle(static_cast<QKDataRef>(value), QKdefaultstack);
+    QKValueRelease(value);
+    if (ring == nullptr)
+        if (QKImage *image = ImageOfClipboard())
+            image->appendTo(ring);
+    return ring;
+}
+
 bool QKDispatcher::paste(QKObject *&r_pasted, bool force) {
     r_pasted = nullptr;
     if (QKField *field = QKField::editFocusedField()) {
-        field->pasteParagraphs(field->takeStyledParagraphs(QKTransferDataStored(kQKTransferTypeStyles)), true);
+        QKParagraph *paragraphs = QKclipboarddata != nullptr ? QKclipboarddata->fetchParagraphs(field) : nullptr;
+        field->pasteParagraphs(paragraphs, true);
         return true;
     }
     // The image being painted takes a pasted picture as a floating selection.
     QKImage *painted = QKpaintedimage;
-    if (painted != nullptr && painted->isEditing() && QKTransferDataStored(kQKTransferTypeImage) != nullptr) {
+    if (painted != nullptr && painted->isEditing()) {
         if (QKImage *source = ImageOfClipboard()) {
-            source->QKObject::setRect(QKRectangle{0, 0, 0, 0});
-            uint32_t w = 0, h = 0;
-            source->naturalSize(w, h);
-            source->QKObject::setRect(QKRectangle{0, 0, uint16_t(std::min<uint32_t>(w, UINT16_MAX)),
-                                                  uint16_t(std::min<uint32_t>(h, UINT16_MAX))});
             painted->pasteSelection(source);
             delete source;
+            return true;
         }
-        return true;
     }
-    QKStack *stack = QKdefaultstack;
-    if (stack == nullptr || (!force && QKtool != 16))
+    if (QKdefaultstack == nullptr || QKclipboarddata == nullptr || (!force && QKtool != kQKToolPointer))
         return false;
-    QKObject *ring = nullptr;
-    if (QKValueRef objects = QKTransferDataStored(kQKTransferTypeObjects))
-        ring = QKObjectUnpickle(static_cast<QKDataRef>(objects), stack);
-    if (ring == nullptr) {
-        if (QKImage *image = ImageOfClipboard()) {
-            uint32_t w = 0, h = 0;
-            image->naturalSize(w, h);
-            image->QKObject::setRect(QKRectangle{0, 0, uint16_t(std::min<uint32_t>(w, UINT16_MAX)),
-                                                 uint16_t(std::min<uint32_t>(h, UINT16_MAX))});
-            image->appendTo(ring);
-        }
-    }
+    QKObject *ring = PasteboardObjects();
     if (ring == nullptr)
         return false;
     if (QKselectionlist != nullptr)
-        QKselectionlist->clear(false);
+        QKselectionlist->clear(true);
     while (ring != nullptr) {
         QKObject *object = ring;
         object->remove(ring);

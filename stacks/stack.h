@@ -1062,8 +1062,7 @@ public:
 
 private:
     uint32_t m_flags2 = 0;
-    // Minimal form (pasteboard): drag and drop is a later issue's; no drop target is made
-    // for a window.
+    // The window's drop target (the platform's), registered with the window.
     void *m_drop_target = nullptr;
     QKObjectHandle *m_owner = nullptr;
     // The plug-ins' handlers, made when the window is (null when none registered one).

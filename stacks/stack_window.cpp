@@ -63,7 +63,7 @@ const QKStackWindowProvider kNoWindows = {
     NoExStyle,    NoWord,     NotVisible,   NoAlpha,      NoPlace,      NoWindow,     NoRect,
     NoRect,       NoMove,     NoEnable,     NoExtra,      NoSetExtra,   NoPaint,      NoEndPaint,
     NoInvalidate, NoBuffer,   NoFreeBuffer, NoCopy,       NoLayeredBitmap, NoUpdateLayered,
-    NoFreeShapeHandle, NoAnsi, NoTheme,
+    NoFreeShapeHandle, NoAnsi, NoTheme, nullptr, nullptr, nullptr,
 };
 
 const QKStackWindowProvider *s_provider = &kNoWindows;
@@ -347,8 +347,9 @@ bool QKStack::realizeWindow() {
     setScaleFactor(QKResolutionGetPixelScale());
     runOpenHooks();
     windowCreated();
-    // Minimal form (pasteboard): the drop target (registered for drag and drop on the
-    // window) comes with drag and drop.
+    // Drops on the window reach the dispatcher through its drop target.
+    if (Provider().registerDropTarget != nullptr && m_drop_target == nullptr)
+        m_drop_target = Provider().registerDropTarget(m_window, this);
     return true;
 }
 
@@ -367,6 +368,9 @@ void QKStack::destroyWindow() {
         m_paint_buffer = nullptr;
     }
     if (m_window != nullptr) {
+        if (m_drop_target != nullptr && Provider().revokeDropTarget != nullptr)
+            Provider().revokeDropTarget(m_window, m_drop_target);
+        m_drop_target = nullptr;
         Unregister(this);
         Provider().destroyWindow(m_window);
         m_window = nullptr;
@@ -474,7 +478,9 @@ bool QKStack::recreateLayeredWindow(uint32_t wanted_ex) {
     prepareNativeWindow(window, mode, screen, frame);
     if (QKdisplay != nullptr)
         QKdisplay->setWindowTitle(window, QKStackGetTitleString(this));
-    // Minimal form (pasteboard): no drop target to move to the new window.
+    // The drop target goes with the window that takes over.
+    if (m_drop_target != nullptr && Provider().moveDropTarget != nullptr)
+        Provider().moveDropTarget(m_window, window, m_drop_target);
     Provider().placeBehind(window, m_window);
     // Minimal form (multimedia): no players to move into the new window.
     m_window = window;

@@ -15,6 +15,7 @@
 #include "graphics/gfx/path.h"
 
 struct QKWindowRecord;
+class QKStack;
 typedef QKWindowRecord *QKWindowRef;
 
 // Window styles and extended styles as the window system numbers them.
@@ -165,6 +166,14 @@ struct QKStackWindowProvider {
     bool (*useAnsiClass)();
     // The native theme's kind (6: visual styles); 0 without a theme.
     uint32_t (*themeKind)();
+
+    // Drag and drop: a drop target registered for the window and serving the stack (none
+    // when it cannot be made), and its revocation and release. Tables without them make
+    // none.
+    void *(*registerDropTarget)(QKWindowRef window, QKStack *stack);
+    void (*revokeDropTarget)(QKWindowRef window, void *target);
+    // A target moved to a window that took over from another.
+    void (*moveDropTarget)(QKWindowRef from, QKWindowRef to, void *target);
 };
 
 // Null puts back the table that makes no windows.

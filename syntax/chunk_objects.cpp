@@ -11,6 +11,7 @@
 #include "exec/engine_object_refs.h"
 #include "exec/interface_objects.h"
 #include "exec/urls.h"
+#include "exec/pasteboard.h"
 #include "runtime/globals.h"
 #include "objects/object.h"
 #include "script/error_list.h"
@@ -245,9 +246,13 @@ static void QKChunkFunctionObject(QKExecutionContext &context, int32_t function,
     case kQKChunkFunctionSelectedImage:
         QKInterfaceEvalSelectedImageAsObject(context, r_current);
         return;
+    case kQKChunkFunctionDragSource:
+        QKPasteboardEvalDragSourceAsObject(context, r_current);
+        return;
+    case kQKChunkFunctionDragDestination:
+        QKPasteboardEvalDragDestinationAsObject(context, r_current);
+        return;
     default:
-        // Minimal form (pasteboard): there is no drag and drop yet (issue 'Pasteboard
-        // ...'): the drag source and destination name no object.
         r_current = {nullptr, 0};
         context.legacyThrow(kQKExecErrorObjectNone);
         return;

@@ -1,11 +1,6 @@
 // The function classes over object chunks, and "keys" and "target". Objects are resolved
 // when the function is evaluated; a chunk that names none adds the class's error after the
 // chunk's own.
-//
-// Minimal form (pasteboard): the operations of the module not built yet (the clipboard and
-// drag keys) fail as the templates do for such a module, after every parameter
-// and object has been evaluated: the status becomes error without an answer or an error of
-// their own. The issues of those modules give them their operations.
 
 #include "syntax/function_classes.h"
 
@@ -14,6 +9,7 @@
 #include "exec/interface_functions.h"
 #include "exec/interface_there.h"
 #include "exec/legacy.h"
+#include "exec/pasteboard.h"
 #include "exec/text_module.h"
 #include "script/error_list.h"
 #include "script/expression_parser.h"
@@ -87,11 +83,6 @@ int QKFunctionFail(QKScriptTokenizer &tokenizer, uint16_t error) {
 // A parameter in the list: one operand.
 int QKFunctionParseOperand(QKScriptTokenizer &tokenizer, QKExpression *&r_operand) {
     return tokenizer.parseExpression(true, false, r_operand);
-}
-
-// The classes' parameters are evaluated before a missing operation fails.
-void QKFunctionModuleMissing(QKExecutionContext &context) {
-    context.status = kQKExecutionStatusError;
 }
 
 } // namespace
@@ -336,7 +327,9 @@ int QKKeysFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
 
 void QKKeysFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
     if (source != kArray) {
-        QKFunctionModuleMissing(context);
+        QKStringRef keys = nullptr;
+        (source == kClipboardData ? QKPasteboardEvalClipboardKeys : QKPasteboardEvalDragDropKeys)(context, keys);
+        QKFunctionGiveValue(context, keys, r_value);
         return;
     }
     QKArrayRef keyed = nullptr;

@@ -1,10 +1,4 @@
 // The object commands (see object_commands.h).
-//
-// Until their neighbours land:
-//   - Minimal form (pasteboard): copy and cut to the clipboard (the selection, a text range,
-//     objects) store nothing and put "unable to write to clipboard" into the result; cut
-//     then deletes nothing, since a cut may delete only what the clipboard holds. Paste
-//     pastes nothing and says "can't paste (empty clipboard or locked destination)";
 #include "syntax/object_commands.h"
 
 #include "controls/button.h"
@@ -14,6 +8,7 @@
 #include "exec/interface_navigation.h"
 #include "exec/interface_object_commands.h"
 #include "exec/interface_objects.h"
+#include "exec/pasteboard.h"
 #include "exec/urls.h"
 #include "objects/object.h"
 #include "runtime/globals.h"
@@ -170,10 +165,6 @@ bool IsCreateNoun(uint32_t which) {
     case kQKObjectTypeField: return true;
     default: return false;
     }
-}
-
-void ClipboardUnavailable(QKExecutionContext &context) {
-    context.setTheResultToCString("unable to write to clipboard");
 }
 
 } // namespace
@@ -546,8 +537,7 @@ int QKCopy::parse(QKScriptTokenizer &tokenizer) {
 
 void QKCopy::exec(QKExecutionContext &context) {
     if (chunks == nullptr) {
-        // The selection goes to the clipboard, which cannot be written yet (the top of this file).
-        ClipboardUnavailable(context);
+        (isCut() ? QKPasteboardExecCut : QKPasteboardExecCopy)(context);
         return;
     }
     if (chunks->hasTextPart()) {
@@ -569,7 +559,16 @@ void QKCopy::exec(QKExecutionContext &context) {
             context.legacyThrow(kQKExecErrorCopyTextChunk);
             return;
         }
-        ClipboardUnavailable(context);
+        // Only a field's text goes to the clipboard.
+        if (found.object->getType() != kQKObjectTypeField)
+            return;
+        QKTextChunkRange range;
+        bool ranged = chunks->markFieldText(context, found, true, range);
+        QKValueRelease(range.text);
+        if (!ranged)
+            return;
+        QKObjectChunk piece = {found.object, found.part, uint32_t(range.start), uint32_t(range.end)};
+        (isCut() ? QKPasteboardExecCutTextToClipboard : QKPasteboardExecCopyTextToClipboard)(context, piece);
         return;
     }
     GrowingArray<QKObjectPart> objects;
@@ -588,7 +587,8 @@ void QKCopy::exec(QKExecutionContext &context) {
     if (objects.count() == 0)
         return;
     if (target == nullptr) {
-        ClipboardUnavailable(context);
+        (isCut() ? QKPasteboardExecCutObjectsToClipboard : QKPasteboardExecCopyObjectsToClipboard)(
+            context, objects.items(), objects.count());
         return;
     }
     if (isCut())
@@ -598,7 +598,7 @@ void QKCopy::exec(QKExecutionContext &context) {
 }
 
 void QKPaste::exec(QKExecutionContext &context) {
-    context.setTheResultToCString("can't paste (empty clipboard or locked destination)");
+    QKPasteboardExecPaste(context);
 }
 
 // ---------------------------------------------------------------------------------------

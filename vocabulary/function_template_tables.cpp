@@ -19,6 +19,7 @@
 #include "exec/scripting.h"
 #include "exec/security.h"
 #include "exec/strings.h"
+#include "exec/pasteboard.h"
 #include "exec/text_module.h"
 #include "syntax/function_classes.h"
 
@@ -246,10 +247,10 @@ extern constexpr QKFunctionTemplateInfo kQKNullaryFunctions[] = {
     QK_NULLARY(56, "dnsservers", "Network.DNSServers", kString, QKExecOp<QKNetworkEvalDNSServers>),
     QK_NULLARY(96, "hostname", "Network.HostName", kString, QKExecOp<QKNetworkEvalHostName>),
     QK_NULLARY(156, "opensockets", "Network.OpenSockets", kString, QKExecOp<QKNetworkEvalOpenSockets>),
-    QK_NULLARY(36, "clipboard", "Pasteboard.Clipboard", kName, kQKExecOpMissing),
-    QK_NULLARY(57, "dragdestination", "Pasteboard.DragDestination", kString, kQKExecOpMissing),
-    QK_NULLARY(58, "dragsource", "Pasteboard.DragSource", kString, kQKExecOpMissing),
-    QK_NULLARY(61, "dropchunk", "Pasteboard.DropChunk", kString, kQKExecOpMissing),
+    QK_NULLARY(36, "clipboard", "Pasteboard.Clipboard", kName, QKExecOp<QKPasteboardEvalClipboard>),
+    QK_NULLARY(57, "dragdestination", "Pasteboard.DragDestination", kString, QKExecOp<QKPasteboardEvalDragDestination>),
+    QK_NULLARY(58, "dragsource", "Pasteboard.DragSource", kString, QKExecOp<QKPasteboardEvalDragSource>),
+    QK_NULLARY(61, "dropchunk", "Pasteboard.DropChunk", kString, QKExecOp<QKPasteboardEvalDropChunk>),
     QK_NULLARY(4, "alternatelanguages", "Scripting.AlternateLanguages", kString,
                QKExecOp<QKScriptingEvalAlternateLanguages>),
     QK_NULLARY(25, "ciphernames", "Security.CipherNames", kString, QKExecOp<QKSecurityEvalCipherNames>),

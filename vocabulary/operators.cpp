@@ -13,6 +13,7 @@
 #include "exec/math.h"
 #include "exec/math_arithmetic.h"
 #include "exec/strings.h"
+#include "exec/pasteboard.h"
 #include "script/error_list.h"
 #include "script/expression_parser.h"
 #include "script/keywords.h"
@@ -225,9 +226,10 @@ const QKExecPair kQKIsAmongTheKeys = {{{"Arrays.IsAmongTheKeysOf", 3}, {"Arrays.
 // Forms 9-10 and 11-12.
 const QKExecPair kQKIsAmongPasteboard[2] = {
     {{{"Pasteboard.IsAmongTheKeysOfTheDragData", 2}, {"Pasteboard.IsNotAmongTheKeysOfTheDragData", 2}},
-     {kQKExecOpMissing, kQKExecOpMissing}},
+     {QKExecOp<QKPasteboardEvalIsAmongTheKeysOfTheDragData>, QKExecOp<QKPasteboardEvalIsNotAmongTheKeysOfTheDragData>}},
     {{{"Pasteboard.IsAmongTheKeysOfTheClipboardData", 2}, {"Pasteboard.IsNotAmongTheKeysOfTheClipboardData", 2}},
-     {kQKExecOpMissing, kQKExecOpMissing}}};
+     {QKExecOp<QKPasteboardEvalIsAmongTheKeysOfTheClipboardData>,
+      QKExecOp<QKPasteboardEvalIsNotAmongTheKeysOfTheClipboardData>}}};
 // "there is" by kind: folders (and every other kind), files, processes.
 template <typename T, void (*F)(QKExecutionContext &, T, bool &)>
 void QKOperatorThereIsNot(QKExecutionContext &ctx, T thing, bool &r_answer) {

@@ -10,7 +10,7 @@
 #include "objects/engine_utilities.h"
 #include "objects/selection_list.h"
 #include "objects/undo_list.h"
-#include "runtime/transfer_data.h"
+#include "support/transfer_double.h"
 #include "script/error_list.h"
 #include "stacks/card.h"
 #include "stacks/group.h"
@@ -591,23 +591,27 @@ TEST_F(Selection, LongIdsOneALineAndRedrawOfCardsAndControls) {
 }
 
 TEST_F(Selection, TheClipboardPushesOnlyWhenItsLastLevelCloses) {
+    QKTestClipboardData *clipboard = QKTransferDataReset();
     QKStringRef first = Str("one"), second = Str("two");
-    EXPECT_FALSE(QKTransferData::store(kQKTransferTypeObjects, first)) << "outside a level";
-    EXPECT_FALSE(QKTransferData::endStore());
-    QKTransferDataSetPushSucceeds(true);
-    ASSERT_TRUE(QKTransferData::beginStore());
-    ASSERT_TRUE(QKTransferData::store(kQKTransferTypeObjects, first));
-    ASSERT_TRUE(QKTransferData::beginStore());
-    ASSERT_TRUE(QKTransferData::store(kQKTransferTypeObjects, second));
-    ASSERT_TRUE(QKTransferData::store(kQKTransferTypeImage, first));
-    EXPECT_TRUE(QKTransferData::endStore());
-    QKTransferDataSetPushSucceeds(false);
-    EXPECT_FALSE(QKTransferData::endStore()) << "the closing push";
+    EXPECT_FALSE(QKclipboarddata->endStore()) << "no level open";
+    clipboard->succeeds = true;
+    ASSERT_TRUE(QKclipboarddata->beginStore());
+    ASSERT_TRUE(QKclipboarddata->store(kQKTransferTypeObjects, first));
+    ASSERT_TRUE(QKclipboarddata->beginStore());
+    ASSERT_TRUE(QKclipboarddata->store(kQKTransferTypeObjects, second));
+    ASSERT_TRUE(QKclipboarddata->store(kQKTransferTypeImage, first));
+    EXPECT_TRUE(QKclipboarddata->endStore());
+    EXPECT_EQ(clipboard->pushes, 0u) << "inner levels push nothing";
+    clipboard->succeeds = false;
+    EXPECT_FALSE(QKclipboarddata->endStore()) << "the closing push";
+    EXPECT_EQ(clipboard->pushes, 1u);
     EXPECT_EQ(QKTransferDataStoredCount(), 2u) << "one item a type";
     EXPECT_EQ(Text(QKTransferDataStored(kQKTransferTypeObjects)), "two");
-    ASSERT_TRUE(QKTransferData::beginStore());
-    EXPECT_EQ(QKTransferDataStoredCount(), 0u) << "a new store drops the old items";
-    QKTransferData::endStore();
+    // A store outside any level is a level of its own: a new pasteboard, pushed at once.
+    clipboard->succeeds = true;
+    EXPECT_TRUE(QKclipboarddata->store(kQKTransferTypePrivate, second));
+    EXPECT_EQ(clipboard->pushes, 2u);
+    EXPECT_EQ(QKTransferDataStoredCount(), 1u) << "a new store drops the old items";
     QKValueRelease(first);
     QKValueRelease(second);
 }

@@ -301,6 +301,10 @@ inline const QKStackWindowProvider &Provider() {
         FreeShapeHandle,
         [] { return TheRecorder().ansi; },
         [] { return TheRecorder().theme; },
+        // No drop targets: the drag-and-drop objects are the Windows layer's.
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return provider;
 }

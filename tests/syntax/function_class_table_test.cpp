@@ -607,7 +607,7 @@ TEST_F(FunctionTableTest, AFailingParameterEndsWithTheClassesEvaluationError) {
 // The words of the modules not built yet read without parameters: no answer, no error of
 // their own, the status error.
 TEST_F(FunctionTableTest, WordsOfModulesNotBuiltFailCleanly) {
-    const std::set<std::string> modules = {"Pasteboard", "Scripting"};
+    const std::set<std::string> modules = {"Scripting"};
     for (const Row &row : kRows) {
         std::string form = row.form;
         std::vector<std::string> ops = Split(row.operations, " / ");

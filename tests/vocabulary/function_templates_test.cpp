@@ -152,7 +152,7 @@ TEST_F(FunctionTemplateTest, InstanceTablesMatchTheKeywordTable) {
 
 // An operation whose module is not built answers nothing and records nothing.
 TEST_F(FunctionTemplateTest, MissingOperationsFailCleanly) {
-    for (const char *text : {"the dragsource", "\"k\" is among the keys of the dragdata"}) {
+    for (const char *text : {"the alternatelanguages"}) {
         ASSERT_TRUE(QKexecutionerrors->clear());
         uint32_t status = 99;
         EXPECT_EQ(evalText(text, status), "<none>") << text;

@@ -372,6 +372,8 @@ public:
     bool exportPlainText(uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text);
     bool exportTextOfCard(uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text);
     bool exportParagraphsAsText(QKParagraph *paragraphs, int32_t start, int32_t end, QKStringRef &r_text);
+    // Plain text without list labels, as the clipboard carries it.
+    bool exportParagraphsAsPlainText(QKParagraph *paragraphs, int32_t start, int32_t end, QKStringRef &r_text);
     bool exportFormattedText(uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text);
     bool exportRangeText(int32_t start, int32_t end, QKStringRef &r_text);
     // Copies of the paragraphs covering a range, each cut to it (a ring the caller owns).

@@ -455,6 +455,10 @@ bool QKField::exportParagraphsAsText(QKParagraph *paragraphs, int32_t start, int
     return ExportText(*this, paragraphs, kQKExportTextWithLists, start, end, r_text);
 }
 
+bool QKField::exportParagraphsAsPlainText(QKParagraph *paragraphs, int32_t start, int32_t end, QKStringRef &r_text) {
+    return ExportText(*this, paragraphs, kQKExportPlainText, start, end, r_text);
+}
+
 bool QKField::exportFormattedText(uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text) {
     return ExportText(*this, getParagraphs(card_id), kQKExportFormattedText, start, end, r_text);
 }

@@ -18,6 +18,7 @@
 #include "objects/undo_list.h"
 #include "runtime/display.h"
 #include "runtime/predefined_names.h"
+#include "runtime/transfer_data.h"
 #include "script/execution_context.h"
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
@@ -782,8 +783,12 @@ void QKField::showDropCaret() {
     m_focus_y = getParagraphY(p);
     p->setCaret(inside);
     placeCaret(true, false);
-    // Minimal form (pasteboard): the drag-action global lives with the pasteboard, which is
-    // not built; the drop caret is shown and no action is chosen.
+    // The engine's own drag moves unless Control is down; another program's copies unless
+    // Alt is down. A move the source does not allow is a copy.
+    bool local = QKdispatcher != nullptr && QKdispatcher->isLocalDragActive();
+    bool wants_move = local ? (QKmodifierstate & kQKModifierControl) == 0 : (QKmodifierstate & kQKModifierAlt) != 0;
+    QKdrag.accepted_action =
+        wants_move && (QKdrag.allowed_actions & kQKDragActionMove) != 0 ? kQKDragActionMove : kQKDragActionCopy;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -855,9 +860,15 @@ bool QKField::selectionPasteboardText(QKStringRef &r_text) {
     // The Windows display offers no selection pasteboard (display feature 5).
     if (QKdisplay == nullptr || !QKdisplay->hasFeature(5))
         return false;
-    // Minimal form (pasteboard): the selection pasteboard's text cannot be read until the
-    // pasteboard is built; a display that offers one gives nothing.
-    return false;
+    QKValueRef text = nullptr;
+    if (QKselectiondata == nullptr || !QKselectiondata->fetch(kQKTransferTypeText, text))
+        return false;
+    if (QKValueGetTypeCode(text) != kQKValueTypeCodeString) {
+        QKValueRelease(text);
+        return false;
+    }
+    r_text = static_cast<QKStringRef>(text);
+    return true;
 }
 
 void QKField::insertTextAtClick(QKStringRef text) {

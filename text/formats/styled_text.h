@@ -11,14 +11,16 @@
 #pragma once
 
 #include "objects/object.h"
+#include "runtime/transfer_data.h"
 
 #include <cstdint>
 
 class QKField;
 class QKParagraph;
 
-// The transfer type of styled text ("styles") on the clipboard and in drag data.
-constexpr uint32_t kQKTransferTypeStyles = 3;
+// Installs the transfer data's conversions through styles (text/field/field_transfer.cpp),
+// which run over the template field; engine open calls it.
+void QKFieldInstallTransferConversions();
 
 class QKStyledText : public QKObject {
 public:

@@ -6,6 +6,7 @@
 #include "exec/legacy.h"
 #include "platform/windows/display/gdi_helpers.h"
 #include "platform/windows/display/regions.h"
+#include "platform/windows/display/windows_drag_drop.h"
 #include "platform/windows/display/window_routes.h"
 #include "stacks/stack_window_provider.h"
 
@@ -292,12 +293,28 @@ uint32_t ThemeKind() {
     return QKWindowsGetRoutes().getThemeKind();
 }
 
+void *RegisterDrop(QKWindowRef window, QKStack *stack) {
+    return window != nullptr ? QKWindowsRegisterDropTarget(window->handle, stack) : nullptr;
+}
+
+void RevokeDrop(QKWindowRef window, void *target) {
+    QKWindowsRevokeDropTarget(window != nullptr ? window->handle : nullptr, target);
+}
+
+void MoveDrop(QKWindowRef from, QKWindowRef to, void *target) {
+    if (target == nullptr || to == nullptr)
+        return;
+    if (from != nullptr)
+        RevokeDragDrop(from->handle);
+    RegisterDragDrop(to->handle, static_cast<IDropTarget *>(static_cast<QKWindowsDropTarget *>(target)));
+}
+
 const QKStackWindowProvider kProvider = {
     WindowId,  Adjust,     Create,        Destroy,    SetUserData, DisableClose,  SetRegion,
     GetExStyle, SetExStyle, IsVisible,    SetAlpha,   PlaceBehind, RedrawAll,     GetFrame,
     GetClient, Move,       Enable,        GetExtra,   SetExtra,    BeginPainting, EndPainting,
     Invalidate, MakeBuffer, FreeBuffer,   Copy,       LayeredBitmap, UpdateLayered, FreeShapeHandle,
-    UseAnsiClass, ThemeKind,
+    UseAnsiClass, ThemeKind,  RegisterDrop, RevokeDrop, MoveDrop,
 };
 
 } // namespace

@@ -2,9 +2,9 @@
 // answers. The wait is in event_wait.cpp, the window procedure in window_proc.cpp, key
 // translation in key_translation.cpp.
 //
-// Minimal form (menus, multimedia): what the display's open and close touch of other pieces
-// that are not built yet: the status icon and the procedure of the QuickTime movie window
-// class (the default procedure).
+// Minimal form (multimedia): what the display's open and close touch of other pieces
+// that are not built yet: the procedure of the QuickTime movie window class (the default
+// procedure).
 #include "platform/windows/display/windows_display.h"
 
 #include "platform/windows/display/common_dialogs.h"
@@ -371,8 +371,7 @@ bool QKWindowsDisplay::close(bool force) {
     if (m_color_profile != nullptr)
         CloseColorProfile(m_color_profile);
     m_color_profile = nullptr;
-    // Minimal form (menus): the status icon is never shown yet, so there is none to remove.
-    m_status_icon_shown = 0;
+    removeStatusIcon();
     hideBackdrop(1);
     hideBackdrop(0);
     if (m_hidden_window != nullptr)
@@ -425,10 +424,6 @@ QKNameRef QKWindowsDisplay::getVendorName() {
 bool QKWindowsDisplay::isTripleClick() {
     return QKwindowsprocstate.triple_click;
 }
-
-// Minimal form (menus): the status icon and its menu are not built yet (issue 'Menus,
-// icons, the status icon ...'); its notifications change nothing.
-void QKWindowsDisplay::handleStatusIconMessage(HWND window, WPARAM wparam, LPARAM lparam) {}
 
 void QKWindowsDisplay::settingsChanged(bool notify) {
     bool changed = false;

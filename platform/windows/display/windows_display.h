@@ -96,6 +96,8 @@ constexpr uint16_t kQKModifierCapsLock = 0x80;
 // Messages the engine posts to itself and receives from a second instance.
 constexpr UINT kQKWakeMessage = WM_USER;             // wake-ups; also socket notifications
 constexpr UINT kQKStatusIconMessage = WM_USER + 1;
+// The status icon's balloon was clicked (the second parameter of its message).
+constexpr UINT kQKStatusIconBalloonClick = WM_USER + 5;
 constexpr UINT kQKPointerLeaveMessage = WM_APP;
 constexpr UINT kQKMediaNotifyMessage = 0x3B9;        // MM_MCINOTIFY
 
@@ -180,8 +182,20 @@ public:
     bool getKeysDown(QKStringRef &r_list) override;                              // 84
     uint8_t getFontLanguage(QKStringRef font_name) override;                     // 85 (windows_screens.cpp)
     void cancelComposition(QKWindowRef window) override;                         // 86
+    // A drag out of the source pasteboard with the image, if any; the performed action
+    // (windows_drag_drop.cpp).
+    uint32_t doDragDrop(QKWindowRef window, QKPasteboard *source, uint32_t allowed_actions, QKObject *image,
+                        const QKPoint *image_offset) override;                   // 108
+    // Shows, changes or removes the status icon (windows_menus.cpp).
+    void setStatusIcon(uint32_t image_id, QKStringRef menu, QKStringRef tooltip) override; // 93
     bool listPrinters(QKStringRef &r_text) override;                             // 96
     QKScriptEnvironment *createScriptEnvironment(QKStringRef language) override;  // 109 (windows_script_environment.cpp)
+    // The clipboard over OLE (windows_clipboard.cpp): a set keeps its data object until
+    // another program takes the clipboard, the next set or a flush.
+    void flushClipboard() override;                                              // 104
+    bool ownsClipboard() override;                                               // 105
+    bool setClipboard(QKPasteboard *pasteboard) override;                        // 106
+    QKPasteboard *getClipboard() override;                                       // 107
     bool loadFontFile(QKStringRef path, bool globally, void *&r_handle) override; // 112 (windows_fonts.cpp)
     bool unloadFontFile(QKStringRef path, bool globally, void *handle) override;  // 113
     // The region of the bitmap's pixels whose alpha is not 0, one rectangle a run; the caller
@@ -205,8 +219,13 @@ public:
     // The monitor list changed (or may have): with notify, the default card hears
     // "desktopChanged".
     void settingsChanged(bool notify);
-    // Status-icon notifications.
+    // Status-icon notifications (windows_menus.cpp): clicks, double clicks and the popup
+    // menu's pick go to the default stack's current card.
     void handleStatusIconMessage(HWND window, WPARAM wparam, LPARAM lparam);
+    // The icon and its menu go (display close).
+    void removeStatusIcon();
+    HMENU getStatusIconMenu() const { return m_status_icon_menu; }
+    bool isStatusIconShown() const { return m_status_icon_shown != 0; }
     // Starts the one-shot pointer-leave timer unless one is pending.
     void startPointerLeaveTimer();
     void stopPointerLeaveTimer();
@@ -269,6 +288,9 @@ private:
     HANDLE m_color_profile = nullptr;
     uint16_t m_open_count = 0;
     uint8_t m_status_icon_shown = 0;
+    uint8_t m_status_icon_double_click = 0;
+    HMENU m_status_icon_menu = nullptr;
+    struct IDataObject *m_clipboard_object = nullptr;
     uint32_t m_ansi_code_page = 0;
     uint32_t m_keyboard_code_page = 0;
     HKL m_keyboard_layout = nullptr;

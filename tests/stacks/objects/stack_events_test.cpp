@@ -16,7 +16,7 @@
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
 #include "runtime/screen_rules.h"
-#include "runtime/transfer_data.h"
+#include "support/transfer_double.h"
 #include "script/execution_globals.h"
 #include "stacks/card.h"
 #include "stacks/group.h"

@@ -7,7 +7,7 @@
 
 #include "../field/field_keys_world.h"
 
-#include "runtime/transfer_data.h"
+#include "support/transfer_double.h"
 #include "script/variable.h"
 #include "stacks/dispatcher.h"
 #include "stacks/object_pickle.h"
@@ -111,9 +111,8 @@ protected:
         QKactivefield = nullptr;
         QKdrag.source = QKdrag.target = QKdrag.drop_field = nullptr;
         QKdrag.accepted_action = 0;
-        QKdrag.board_has_data = false;
-        QKValueRelease(QKdrag.styles);
-        QKdrag.styles = nullptr;
+        if (QKdragdata != nullptr)
+            QKdragdata->releaseSourcePasteboard();
         QKdragsource = nullptr;
         // The undo records of the other fields go before the fields.
         QKundolist->freeAll();
@@ -483,6 +482,7 @@ TEST_F(StyledText, ADragFromTheSelectionCarriesItsStyles) {
     QKValueRef styles = QKDragDataFetch(kQKTransferTypeStyles);
     ASSERT_NE(styles, nullptr);
     QKParagraph *carried = field->takeStyledParagraphs(styles);
+    QKValueRelease(styles);
     EXPECT_EQ(Describe(carried), "[bold|p0 k0 i0 bg000000](0+4 style=87 fore=ff0000 link=here)");
     DeleteRing(carried);
 }
@@ -527,7 +527,7 @@ TEST_F(StyledText, DropsInsertTheDraggedStyles) {
         }
         EXPECT_FALSE(target->getStateBits(kQKFieldStateDragOver)) << "the drop caret goes";
         field->setState(false, kQKFieldStateInSelection);
-        QKdrag.board_has_data = false;
+        QKdragdata->releaseSourcePasteboard();
     }
 }
 
@@ -737,6 +737,101 @@ TEST_F(StyledText, TheStyledFormatsFailCleanly) {
     }
     field->setState(false, kQKFieldStateImporting);
     QKValueRelease(value);
+}
+
+// ---------------------------------------------------------------------------------------
+// The transfer conversions, over the template field: what a fetch gives in each type is what
+// the field's own exporter makes of the same paragraphs.
+
+class TransferConversions : public StyledText {
+protected:
+    void SetUp() override {
+        StyledText::SetUp();
+        QKtemplates[9 - kQKTemplateKindFirst] = field;
+        QKTransferDataSetPushSucceeds(true);
+    }
+    void TearDown() override {
+        QKtemplates[9 - kQKTemplateKindFirst] = nullptr;
+        StyledText::TearDown();
+    }
+    std::string Fetch(uint32_t type) {
+        QKValueRef value = nullptr;
+        if (!QKclipboarddata->fetch(type, value))
+            return "<fails>";
+        std::string out;
+        if (QKValueGetTypeCode(value) == kQKValueTypeCodeData)
+            out = DataBytes(static_cast<QKDataRef>(value));
+        else if (QKValueGetTypeCode(value) == kQKValueTypeCodeString)
+            out = "str:" + Units(static_cast<QKStringRef>(value));
+        else
+            out = "<kind " + std::to_string(QKValueGetTypeCode(value)) + ">";
+        QKValueRelease(value);
+        return out;
+    }
+    // The exports of the field's own paragraphs.
+    std::string OwnRTF() {
+        QKStringRef rtf = nullptr;
+        EXPECT_TRUE(field->exportRTF(field->getCurrentParagraphs(), 0, kQKFieldTextEnd, rtf));
+        QKDataRef bytes = nullptr;
+        EXPECT_TRUE(QKStringEncodeAndRelease(rtf, kQKStringEncodingNative, false, bytes));
+        std::string out = DataBytes(bytes);
+        QKValueRelease(bytes);
+        return out;
+    }
+    std::string OwnHTML() {
+        QKDataRef html = nullptr;
+        EXPECT_TRUE(field->exportHTML(field->getCurrentParagraphs(), 0, kQKFieldTextEnd, false, html));
+        std::string out = DataBytes(html);
+        QKValueRelease(html);
+        return out;
+    }
+};
+
+TEST_F(TransferConversions, CopiedStylesReadInEveryTextTypeAsTheFieldExportsThem) {
+    OpenStyled();
+    field->editSelectRange(0, 24);
+    field->copySelection();
+    ASSERT_EQ(QKTransferDataStoredCount(), 1u);
+    std::string rtf = OwnRTF(), html = OwnHTML();
+    ASSERT_NE(rtf.find("\\b"), std::string::npos) << "the bold run is in the field's own RTF";
+    EXPECT_EQ(Fetch(kQKTransferTypeRTF), rtf);
+    EXPECT_EQ(Fetch(kQKTransferTypeHTML), html);
+    // Plain text: no list label before the numbered second line.
+    EXPECT_EQ(Fetch(kQKTransferTypeText), "str:plain bold<A>second <263A> line");
+    EXPECT_EQ(Fetch(kQKTransferTypeUnicode), std::string("p\0l\0a\0i\0n\0 \0b\0o\0l\0d\0\n\0s\0e\0c\0o\0n\0d\0 \0:& \0l\0i\0n\0e\0", 48));
+    EXPECT_EQ(Fetch(kQKTransferTypeStyledText), "<kind 6>");
+    EXPECT_EQ(Fetch(kQKTransferTypeImage), "<fails>");
+    EXPECT_EQ(Fetch(kQKTransferTypeObjects), "<fails>");
+}
+
+// Plain text stored reads back as UTF-16 and as the RTF the field makes of that text; rtf
+// then html leave one styles entry, the html's.
+TEST_F(TransferConversions, StoredTextAndStyledFormsNormalise) {
+    Open(u"a\nb", 0);
+    std::string rtf = OwnRTF();
+    QKStringRef text = Str("a\nb");
+    ASSERT_TRUE(QKclipboarddata->store(kQKTransferTypeText, text));
+    QKValueRelease(text);
+    EXPECT_EQ(Fetch(kQKTransferTypeUnicode), std::string("a\0\n\0b\0", 6));
+    EXPECT_EQ(Fetch(kQKTransferTypeText), "str:a<A>b");
+    EXPECT_EQ(Fetch(kQKTransferTypeRTF), rtf);
+
+    ASSERT_TRUE(QKclipboarddata->beginStore());
+    QKDataRef rtf_bytes = nullptr, html = nullptr;
+    ASSERT_TRUE(QKDataCreateWithBytes(rtf.data(), uint32_t(rtf.size()), rtf_bytes));
+    ASSERT_TRUE(QKclipboarddata->store(kQKTransferTypeRTF, rtf_bytes));
+    const char page[] = "<p>first</p><p><b>second</b></p>";
+    ASSERT_TRUE(QKDataCreateWithBytes(page, sizeof page - 1, html));
+    ASSERT_TRUE(QKclipboarddata->store(kQKTransferTypeHTML, html));
+    ASSERT_TRUE(QKclipboarddata->endStore());
+    EXPECT_EQ(QKTransferDataStoredCount(), 1u);
+    EXPECT_EQ(Fetch(kQKTransferTypeText), "str:first<A>second");
+    QKParagraph *pasted = QKclipboarddata->fetchParagraphs(field);
+    EXPECT_NE(Describe(pasted).find("[second|"), std::string::npos) << Describe(pasted);
+    EXPECT_NE(Describe(pasted).find("style="), std::string::npos) << "the bold run came along";
+    DeleteRing(pasted);
+    QKValueRelease(rtf_bytes);
+    QKValueRelease(html);
 }
 
 } // namespace
