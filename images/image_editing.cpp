@@ -300,9 +300,11 @@ bool QKImage::copySelection() {
     }
     if (!ok)
         return false;
-    bool stored = QKTransferData::beginStore();
-    stored = stored && QKTransferData::store(kQKTransferTypeImage, data);
-    QKTransferData::endStore();
+    bool stored = QKclipboarddata != nullptr && QKclipboarddata->beginStore();
+    if (stored) {
+        stored = QKclipboarddata->store(kQKTransferTypeImage, data);
+        stored = QKclipboarddata->endStore() && stored;
+    }
     QKValueRelease(data);
     return stored;
 }

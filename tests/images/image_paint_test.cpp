@@ -37,6 +37,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "support/transfer_double.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ protected:
         QKgrid = false; // as a script sets it: the cases name exact points
         saved_brush = QKbrushcolor, saved_pen = QKpencolor;
         QKTransferDataReset();
+        QKTransferDataSetPushSucceeds(true);
     }
     void TearDown() override {
         for (QKImage *image : images)
@@ -533,6 +535,7 @@ TEST_F(ImagePaint, FailedRotationsAndCutsLoseNoPixels) {
             drag(image, 1, 1, 4, 4);
             std::vector<uint32_t> before = pixels(image);
             QKTransferDataReset();
+            QKTransferDataSetPushSucceeds(true);
             QKMemoryArmFailure(n, false);
             bool ok = which == 0 ? rep(image)->rotate(30) : image->cutSelection();
             bool fired = QKMemoryFailureFired();
@@ -541,7 +544,11 @@ TEST_F(ImagePaint, FailedRotationsAndCutsLoseNoPixels) {
                 EXPECT_EQ(pixels(image), before) << which << " failing at " << n;
                 EXPECT_EQ(rep(image)->getFloating(), nullptr) << which << " failing at " << n;
                 if (which == 1) {
-                    EXPECT_EQ(QKTransferDataStored(kQKTransferTypeImage), nullptr);
+                    // Nothing reached the clipboard.
+                    QKPasteboard *pulled = QKclipboarddata->pull();
+                    EXPECT_EQ(pulled, nullptr) << "failing at " << n;
+                    if (pulled != nullptr)
+                        pulled->release();
                 }
                 failed_once = true;
             } else {

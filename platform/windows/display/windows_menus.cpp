@@ -18,6 +18,7 @@
 
 #include "images/image.h"
 #include "platform/windows/display/windows_display.h"
+#include "platform/windows/display/windows_icons.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "script/parameter.h"
@@ -185,7 +186,7 @@ HICON QKWindowsStatusIconImage(uint32_t image_id) {
     image->openRep();
     HICON icon = nullptr;
     QKImageBitmap *bitmap = nullptr;
-    if (QKWindowsCreateIconFromBitmap != nullptr && image->lockBitmap(bitmap, true)) {
+    if (image->lockBitmap(bitmap, true)) {
         QKWindowsCreateIconFromBitmap(bitmap, uint32_t(GetSystemMetrics(SM_CXICON)),
                                       uint32_t(GetSystemMetrics(SM_CYICON)), false, 0, 0, icon);
         image->unlockBitmap(bitmap);

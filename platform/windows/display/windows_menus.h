@@ -21,7 +21,3 @@ bool QKWindowsMenuPickPath(HMENU menu, UINT id, QKStringRef &r_path);
 // no such image or its frame cannot be made an icon.
 HICON QKWindowsStatusIconImage(uint32_t image_id);
 
-// The icon (or, with is_cursor, the cursor and its hot spot) of a bitmap scaled to the size;
-// made with the icons of platform/windows/display/windows_icons.*.
-bool QKWindowsCreateIconFromBitmap(const QKImageBitmap *bitmap, uint32_t width, uint32_t height, bool is_cursor,
-                                   int32_t hot_x, int32_t hot_y, HICON &r_icon) __attribute__((weak));
