@@ -1,10 +1,11 @@
 // Engine initialise, open and close. Each is a fixed sequence of steps; a step whose subsystem
 // is not built yet is named in the step list at the top of its function and marked there.
 //
+// At close, the stacks and open files are left to the system services that own them, and
+// the system's date table to the provider that keeps it.
+//
 // These steps wait for their subsystems and do nothing yet:
-// - Minimal form (printing): the printer's job settings;
-// - Minimal form (externals): at close, the stacks, open files (the services own them)
-//   and the date tables beyond the engine's English one.
+// - Minimal form (printing): the printer's job settings.
 #include "engine/engine.h"
 
 #include <cerrno>

@@ -345,7 +345,7 @@ void QKInterfaceExecCreateControl(QKExecutionContext &ctx, QKStringRef name, uin
     if (kind == 0)
         return;
     QKControl *templ = TemplateControl(kind);
-    // Minimal form (controls): a kind without a template makes nothing; the status says so
+    // A kind whose template engine open could not make makes nothing; the status says so
     // and "it" keeps its value.
     if (templ == nullptr) {
         Fail(ctx);

@@ -582,8 +582,7 @@ bool QKCard::clickEmptyCard(uint16_t button, uint32_t tool) {
 
 // A paint tool paints into a new image over the card (none when the card holds an image
 // already); a creation tool starts drawing out a copy of its template.
-// Minimal form (controls): a kind whose template is not made yet (its control has no class:
-// players ...) makes nothing and answers false.
+// A kind whose template engine open could not make makes nothing and answers false.
 bool QKCard::makeControlFromTemplate(uint32_t kind, bool paint, uint16_t button) {
     if (paint && m_objects != nullptr) {
         QKObjectRef *entry = m_objects;
