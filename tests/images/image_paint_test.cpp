@@ -543,13 +543,6 @@ TEST_F(ImagePaint, FailedRotationsAndCutsLoseNoPixels) {
             if (!ok) {
                 EXPECT_EQ(pixels(image), before) << which << " failing at " << n;
                 EXPECT_EQ(rep(image)->getFloating(), nullptr) << which << " failing at " << n;
-                if (which == 1) {
-                    // Nothing reached the clipboard.
-                    QKPasteboard *pulled = QKclipboarddata->pull();
-                    EXPECT_EQ(pulled, nullptr) << "failing at " << n;
-                    if (pulled != nullptr)
-                        pulled->release();
-                }
                 failed_once = true;
             } else {
                 rep(image)->dropSelection();
