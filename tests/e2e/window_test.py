@@ -24,6 +24,9 @@ import argparse, codecs, os, re, shutil, subprocess, sys, time
 import e2e_support
 import window_support as ws
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'platform', 'windows', 'display'))
+import dialog_driver
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REFERENCES = os.path.join(HERE, 'window')
 # Pixels of a page may differ from its reference by more than LEVEL in a channel at SHARE of
@@ -244,6 +247,17 @@ def dialog_answers(run, keys, what):
     if dialog is None:
         return False
     run.check(activate(run, dialog), '%s: the dialog does not become active' % what)
+    # Over the middle of the window it belongs to; the window manager may move each by its
+    # title bar (it places the frame where the client was asked for), so a title bar's height
+    # apart vertically at most.
+    def middle(window):
+        out = ws.xdotool(run.display, 'getwindowgeometry', window)[1]
+        found = re.search(r'Position: (-?\d+),(-?\d+).*?Geometry: (\d+)x(\d+)', out or '', re.S)
+        return None if not found else (int(found.group(1)) + int(found.group(3)) // 2,
+                                       int(found.group(2)) + int(found.group(4)) // 2)
+    a, b = middle(dialog), middle(run.window)
+    run.check(a and b and abs(a[0] - b[0]) <= 24 and abs(a[1] - b[1]) <= 32,
+              '%s: the dialog (middle %s) is not over the window\'s middle %s' % (what, a, b))
     p = ws.screenshot(run.display, dialog, os.path.join(run.args.work, what.replace(' ', '-') + '-dialog.png'))
     run.check(p and ws.dark_pixels(p, run.rect('dialog', 'Prompt')) > 40, '%s: the dialog shows no question' % what)
     run.key(*keys)
@@ -308,11 +322,23 @@ def close_box(run, setup, slow_setup):
     proc = start_window(run, setup, target)
     if proc is None:
         return
+    # On each page before the install, the close box asks; No keeps the setup on its page.
     run.page('welcome', 'Title')
-    ws.close_window(run.display, run.window)
-    dialog_answers(run, ['Return'], 'close box, No')
-    check(proc.poll() is None and run.window in ws.visible_windows(run.display, ws.TITLE),
-          'close box: Return (No) ended the setup')
+    for page in ('welcome', 'licence', 'destination'):
+        if page == 'licence':
+            run.key('Return')
+            run.page('licence', 'Licence')
+        elif page == 'destination':
+            p = run.shot('licence-before-tick')
+            run.click('licence', 'Accept')
+            wait_until(lambda: (lambda q: q if q and p and ws.differing(q, p, run.rect('licence', 'Next')) > 20 else None)(
+                run.shot('licence-ticked')))
+            run.click('licence', 'Next')
+            run.page('destination', 'Folder')
+        ws.close_window(run.display, run.window)
+        dialog_answers(run, ['Return'], 'close box on %s, No' % page)
+        check(proc.poll() is None and run.window in ws.visible_windows(run.display, ws.TITLE),
+              'close box on %s: Return (No) ended the setup' % page)
     ws.close_window(run.display, run.window)
     dialog_answers(run, ['Tab', 'Return'], 'close box, Yes')
     rc, out = ended(proc)
@@ -370,6 +396,39 @@ def progress_moves(run, slow_setup):
     run.key('Return')
     rc, out = ended(proc)
     check(rc == 0, 'progress: exit %s: %s' % (rc, out))
+
+
+def browse_for_folder(run, setup):
+    """Browse on the destination page opens the system's folder dialog over the window; the
+    folder chosen there (typed into its name box) lands in the folder field with the
+    product's folder under it, and Install installs exactly there."""
+    check, w = run.check, run.args.work
+    parent = os.path.join(w, 'browsed to')
+    os.makedirs(parent)
+    chosen = os.path.join(parent, 'Quenlark Demo')
+    proc = start_window(run, setup, os.path.join(w, 'browse-default'))
+    if proc is None:
+        return
+    to_destination(run)
+    run.click('destination', 'Browse')
+    driver = dialog_driver.DialogDriver(dict(os.environ, DISPLAY=run.display))
+    try:
+        dialog = driver.find('Choose the folder to install Quenlark Demo into:')
+        driver.type_text(dialog, ws.wine_path(parent))
+        driver.key(dialog, 'Return')
+        driver.wait_gone(dialog)
+    except dialog_driver.DialogDriverError as e:
+        check(False, 'browse: %s' % e)
+        proc.kill()
+        return
+    activate(run, run.window)
+    run.key('Return')
+    check(wait_until(lambda: os.path.exists(os.path.join(chosen, 'install-list.txt'))),
+          'browse: nothing was installed into the folder chosen in the dialog, %s' % chosen)
+    run.page('finish', 'Finish')
+    run.key('Return')
+    rc, out = ended(proc)
+    check(rc == 0, 'browse: exit %s: %s' % (rc, out))
 
 
 def startup_error(args, check, wine, display):
@@ -498,6 +557,7 @@ def main():
                                'uninstall.exe', '--output', slow_setup)
             check(rc == 0, 'packing the installer of many files: %s' % out)
             progress_moves(run, slow_setup)
+            browse_for_folder(run, setup)
             close_box(run, setup, slow_setup)
             startup_error(args, check, wine, display.name)
             licence_encodings(args, check, wine)
