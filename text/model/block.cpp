@@ -793,15 +793,17 @@ public:
         int32_t start = m_block.getIndex();
         int32_t measured_end = start + measuredCount(start, end - start);
         if (!m_whole) {
-            for (int32_t i = m_scanned; i < measured_end && !m_whole; i++) {
-                if (i > m_base_end && m_units.at(i) == ' ') {
-                    if (uint32_t(i - m_base_end) >= kQKFontSegmentUnits)
-                        m_whole = true;
-                    else {
-                        m_base_sum += measure(m_base_end, i);
-                        m_base_end = i;
-                    }
+            // Past the last space: a space at the base itself starts no segment.
+            const char16_t *units = m_units.from(start);
+            for (int32_t i = std::max(m_scanned, m_base_end + 1); i < measured_end; i++) {
+                if (units[i - start] != ' ')
+                    continue;
+                if (uint32_t(i - m_base_end) >= kQKFontSegmentUnits) {
+                    m_whole = true;
+                    break;
                 }
+                m_base_sum += measure(m_base_end, i);
+                m_base_end = i;
             }
             m_scanned = std::max(m_scanned, measured_end);
             if (uint32_t(std::max(measured_end - m_base_end, 0)) >= kQKFontSegmentUnits)
@@ -883,11 +885,24 @@ QKBlockFit QKBlock::fitWidth(float width) const {
     BlockUnits units(text, m_index, end);
     PrefixWidths prefix(*this, units);
     const bool *white = AsciiWhiteSpace();
+    const char16_t *block_units = units.from(m_index);
     int32_t position = m_index;
     while (position < end) {
         int32_t piece_end = position;
         bool opportunity = false;
-        do {
+        // ASCII pairs inside the block step one unit each: the general step below gives the
+        // same answer for them, through code points, bounds and surrogates.
+        while (piece_end + 1 < end) {
+            uint32_t code = block_units[piece_end - m_index], next = block_units[piece_end + 1 - m_index];
+            if ((code | next) >= 0x80)
+                break;
+            piece_end++;
+            if (white[next] && !white[code]) {
+                opportunity = true;
+                break;
+            }
+        }
+        while (!opportunity && piece_end < end) {
             uint32_t code = units.codePointAt(piece_end);
             piece_end += code > 0xffff ? 2 : 1;
             if (piece_end >= end) {
@@ -895,7 +910,7 @@ QKBlockFit QKBlock::fitWidth(float width) const {
                 opportunity = after == -1 || (after >= 0 && CanBreakBetween(uint32_t(after), code, white));
             } else
                 opportunity = CanBreakBetween(units.codePointAt(piece_end), code, white);
-        } while (!opportunity && piece_end < end);
+        }
         float used = prefix.upTo(piece_end);
         if (fit.anything_fitted && used > width)
             break;

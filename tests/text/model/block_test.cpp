@@ -283,6 +283,41 @@ TEST_F(Blocks, FittingBreaksAtTheLastOpportunityAndHangsSpaces) {
     EXPECT_EQ(fit.break_index, 0);
 }
 
+// ASCII pairs are stepped over apart from other units: every change between the two kinds
+// (a no-break space, ideographs that break anywhere, a surrogate pair, a tab) still breaks
+// where the rule allows. The room is the width of a prefix measured whole, so that the case
+// does not depend on the face's widths of those characters.
+TEST_F(Blocks, FittingMixedTextBreaksWhereTheRuleAllows) {
+    struct Case {
+        const char16_t *text;
+        int32_t room_of; // the room is the width of this many units, plus half a pixel
+        int32_t break_index;
+        bool any;
+    } cases[] = {
+        {u"aa\u00A0bb cc", 7, 6, true},            // no break at the no-break space
+        {u"ab\u4E00\u4E01\u4E02cd", 3, 3, true},    // between ideographs and after "b"
+        {u"ab\u4E00\u4E01\u4E02cd", 4, 4, true},
+        {u"ab\u4E00\u4E01\u4E02cd", 2, 2, true},
+        {u"a\U0001F600b cd ef", 5, 5, true},        // a pair kept whole, then ASCII again
+        {u"abc\u3000def ghi", 9, 8, true},          // an ideographic space breaks as a space
+        {u"ab cd\u00E9f gh", 8, 8, true},           // a Latin letter above 0x7F inside a word
+        {u"ab cd\u00E9f gh", 4, 3, true},
+    };
+    for (const Case &c : cases) {
+        std::u16string units(c.text);
+        QKParagraph *p = Paragraph(c.text);
+        float room = First(p)->measureRange(0, c.room_of) + 0.5f;
+        SCOPED_TRACE(std::to_string(units.size()) + " units, room " + std::to_string(room));
+        QKBlockFit fit = First(p)->fitWidth(room);
+        EXPECT_EQ(fit.break_index, c.break_index);
+        EXPECT_EQ(fit.anything_fitted, c.any);
+        EXPECT_FALSE(fit.whole_fitted);
+        if (fit.break_index > 0 && fit.break_index < int32_t(units.size())) {
+            EXPECT_EQ(fit.break_width, First(p)->measureRange(0, fit.break_index));
+        }
+    }
+}
+
 TEST_F(Blocks, TrailingLineBreaksAndTabsAddNoWidth) {
     struct Case {
         const char16_t *text;
