@@ -623,10 +623,11 @@ bool ImagePath(QKStringRef &r_path) {
     return !s_image_file.empty() && QKStringCreateWithCString(s_image_file.c_str(), r_path);
 }
 // Without a program file (an image in memory only) the table names none.
-const QKInstallerPlatform kInstallerWithFile = {ListTasks,   CanDeleteKey,   CanDeleteFile,
-                                                ShowBalloon, ScheduleDelete, ImagePath};
-const QKInstallerPlatform kInstallerInMemory = {ListTasks,   CanDeleteKey,   CanDeleteFile,
-                                                ShowBalloon, ScheduleDelete, nullptr};
+// No relaunch: an uninstaller's copy is the Windows layer's.
+const QKInstallerPlatform kInstallerWithFile = {ListTasks,      CanDeleteKey, CanDeleteFile, ShowBalloon,
+                                                ScheduleDelete, ImagePath,    nullptr,       nullptr};
+const QKInstallerPlatform kInstallerInMemory = {ListTasks,      CanDeleteKey, CanDeleteFile, ShowBalloon,
+                                                ScheduleDelete, nullptr,      nullptr,       nullptr};
 
 // ---------------------------------------------------------------------------------------
 // The project's stacks, made once by the engine as the packer's tools make them and saved by
