@@ -207,8 +207,10 @@ def install_and_uninstall(run, setup, payload):
         return
     ws.xdotool(run.display, 'windowfocus', '--sync', run.window)
     run.page('confirm', 'Uninstall')
+    run.reference('confirm', [run.rect('confirm', 'Body')])
     run.key('Return')
     run.page('removed', 'Close')
+    run.reference('removed', [run.rect('removed', 'Body')])
     run.key('Return')
     rc, out = ended(proc)
     check(rc == 0, 'uninstall: exit %s: %s' % (rc, out))
@@ -510,6 +512,15 @@ def client_size_at_144(args, check, display, setup, table):
                 run.key(*keys)
             if run.page(card, control) is not None:
                 run.reference(card, suffix='@144')
+        # The destination: the licence accepted (a click on the checkbox), Next.
+        licence = run.shot('licence-144')
+        run.click('licence', 'Accept')
+        wait_until(lambda: (lambda q: q if q and licence and ws.differing(q, licence, run.rect('licence', 'Next')) > 20
+                            else None)(run.shot('licence-144-ticked')))
+        run.click('licence', 'Next')
+        if run.page('destination', 'Folder') is not None:
+            run.reference('destination', [run.rect('destination', 'Folder'), run.rect('destination', 'Space')],
+                          suffix='@144')
     proc.kill()
     proc.wait()
     wine.end()
