@@ -1,10 +1,9 @@
 // The command classes: one node class per command statement code (several codes share one
 // class where the commands differ only in a flag), each constructed with its defaults.
 //
-// Minimal form (multimedia, images, printing): the commands whose classes come with
-// their issues (play, record and prepare; rotate, crop,
-// flip, import and export; print) fail their parse here, so that a script using one fails
-// to compile (the handler reports 166), and nothing runs half-built.
+// Minimal form (multimedia, printing): the commands whose classes come with
+// their issues (play, record and prepare; print) fail their parse here, so that a script
+// using one fails to compile (the handler reports 166), and nothing runs half-built.
 #pragma once
 
 #include "script/syntax_node.h"
