@@ -78,6 +78,16 @@ bool WindowId(QKStringRef window, uint32_t &r_id) {
     return true;
 }
 
+// Taking a picture resizes an image about its centre; a new image that never had a rectangle
+// keeps the unplaced position all the same, so that attaching centres it on the card.
+void KeepUnplaced(QKImage *image, const QKRectangle &before) {
+    if (before.x != -1 || before.y != -1)
+        return;
+    QKRectangle r = image->getRect();
+    r.x = r.y = -1;
+    image->QKObject::setRect(r);
+}
+
 // The snapshot's new image (1.4 of the import): the template's clone holding the bitmap,
 // attached centred when it never had a rectangle. The bitmap stays the caller's.
 void MakeImageOfBitmap(QKExecutionContext &ctx, QKImageBitmap *bitmap) {
@@ -89,11 +99,13 @@ void MakeImageOfBitmap(QKExecutionContext &ctx, QKImageBitmap *bitmap) {
         ctx.status = kQKExecutionStatusError;
         return;
     }
+    QKRectangle before = image->getRect();
     if (!image->setBitmap(bitmap, 1.0f, true)) {
         delete image;
         ctx.status = kQKExecutionStatusError;
         return;
     }
+    KeepUnplaced(image, before);
     image->attach(kQKAttachNew, false);
 }
 
@@ -551,8 +563,10 @@ void QKInterfaceExecImportImage(QKExecutionContext &ctx, QKStringRef file, QKStr
     } else {
         image->setFlag(true, kQKImageFlagAlwaysBuffer);
         QKNameRef name = nullptr;
+        QKRectangle before = image->getRect();
         if (ReadImageFromStreams(image, stream, mask) && LastPathPart(file, name)) {
             image->assignName(name);
+            KeepUnplaced(image, before);
             image->attach(kQKAttachNew, false);
         } else {
             ctx.legacyThrow(kQKImageErrorImportRead);
