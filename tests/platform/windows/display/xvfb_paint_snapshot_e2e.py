@@ -54,7 +54,8 @@ function repeatBytes pCount
 end repeatBytes
 on keyDown pKey
   if pKey is "s" then
-    put the left of this stack + 10 & "," & the top of this stack + 10 & "," & the left of this stack + 50 & "," & the top of this stack + 40 into tRect
+    -- Over the painted line and the image's edge, so that the area is not of one colour.
+    put the left of this stack & "," & the top of this stack & "," & the left of this stack + 200 & "," & the top of this stack + 100 into tRect
     export snapshot from rect tRect to tRaw as raw
     import snapshot from rect tRect
     -- A file, whole once written: standard output reaches the driver only at the end.
@@ -137,6 +138,8 @@ def check_snapshot(output, shot, problems):
     if len(raw) != w * h * 4:
         problems.append(f"snapshot of {len(raw)} bytes for ImageMagick's {w} x {h}")
         return
+    if len(set(picture.getdata())) < 2:
+        problems.append("the captured area is of one colour: it shows nothing to compare")
     for i, (red, green, blue) in enumerate(picture.getdata()):
         ours = tuple(raw[4 * i + 1:4 * i + 4])
         if ours != (red, green, blue):
