@@ -121,6 +121,16 @@ TEST_F(InterfaceImages, AFileExportWritesWhatPilReadsAndTheMaskAsPbm) {
     QKValueRelease(file);
     QKValueRelease(mask);
     QKImageBitmapDestroy(bitmap);
+#ifdef _WIN32
+    // Under Wine no Unix program can be started to read the files back: their headers here,
+    // their pixels in the script cases that import what they export.
+    std::ifstream png(folder / "out.png", std::ios::binary), pbm(folder / "out.pbm", std::ios::binary);
+    std::string png_head(8, '\0'), pbm_head(2, '\0');
+    png.read(png_head.data(), 8);
+    pbm.read(pbm_head.data(), 2);
+    EXPECT_EQ("\x89PNG\r\n\x1a\n", png_head);
+    EXPECT_EQ("P4", pbm_head);
+#else
     std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; "
                           "print([p if p[3] else (0, 0, 0, 0) for p in Image.open(sys.argv[1]).convert('RGBA').getdata()], "
                           "list(Image.open(sys.argv[2]).convert('L').getdata()))\" " +
@@ -134,6 +144,7 @@ TEST_F(InterfaceImages, AFileExportWritesWhatPilReadsAndTheMaskAsPbm) {
     // (the import's mask reads them so).
     EXPECT_EQ("[(255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 0, 0), (16, 32, 48, 255)] [255, 255, 0, 255]\n",
               std::string(line));
+#endif
 }
 
 TEST_F(InterfaceImages, AFailedEncoderDeletesTheImageFileButNotTheMaskFile) {
