@@ -42,9 +42,8 @@ constexpr uint32_t kBusyFrames = 8;
 QKStringRef s_brush_color_name = nullptr;
 QKStringRef s_pen_color_name = nullptr;
 
-// The patterns the brush and the pen use, one use each of the shared pattern list's.
-QKPattern *s_brush_pattern = nullptr;
-QKPattern *s_pen_pattern = nullptr;
+// The patterns the brush and the pen use are QKbrushpatternobject and QKpenpatternobject
+// (objects/pattern_list.h), where the paint tools and the colour picker reach them.
 
 // The dashes' bytes; QKdashes points at them (or is null for none).
 uint8_t *s_dashes = nullptr;
@@ -161,7 +160,7 @@ void QKInterfaceGetBrushColor(QKExecutionContext &, void *r_value) {
 }
 
 void QKInterfaceSetBrushColor(QKExecutionContext &, void *value) {
-    SetToolColor(value, QKbrushcolor, s_brush_color_name, s_brush_pattern);
+    SetToolColor(value, QKbrushcolor, s_brush_color_name, QKbrushpatternobject);
 }
 
 void QKInterfaceGetPenColor(QKExecutionContext &, void *r_value) {
@@ -169,7 +168,7 @@ void QKInterfaceGetPenColor(QKExecutionContext &, void *r_value) {
 }
 
 void QKInterfaceSetPenColor(QKExecutionContext &, void *value) {
-    SetToolColor(value, QKpencolor, s_pen_color_name, s_pen_pattern);
+    SetToolColor(value, QKpencolor, s_pen_color_name, QKpenpatternobject);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -180,7 +179,7 @@ void QKInterfaceGetBrushPattern(QKExecutionContext &, uint32_t &r_value) {
 }
 
 void QKInterfaceSetBrushPattern(QKExecutionContext &ctx, uint32_t value) {
-    SetPattern(ctx, value, QKbrushpattern, s_brush_pattern, kErrorNoBrushPattern);
+    SetPattern(ctx, value, QKbrushpattern, QKbrushpatternobject, kErrorNoBrushPattern);
 }
 
 void QKInterfaceGetPenPattern(QKExecutionContext &, uint32_t &r_value) {
@@ -188,7 +187,7 @@ void QKInterfaceGetPenPattern(QKExecutionContext &, uint32_t &r_value) {
 }
 
 void QKInterfaceSetPenPattern(QKExecutionContext &ctx, uint32_t value) {
-    SetPattern(ctx, value, QKpenpattern, s_pen_pattern, kErrorNoPenPattern);
+    SetPattern(ctx, value, QKpenpattern, QKpenpatternobject, kErrorNoPenPattern);
 }
 
 void QKInterfaceGetBrush(QKExecutionContext &, uint32_t &r_value) {
@@ -328,16 +327,16 @@ void QKInterfaceSetCursor(QKExecutionContext &ctx, uint32_t *value) {
 // Reset and engine close.
 
 void QKInterfaceReleaseToolPatterns() {
-    ReleasePattern(s_brush_pattern);
-    ReleasePattern(s_pen_pattern);
+    ReleasePattern(QKbrushpatternobject);
+    ReleasePattern(QKpenpatternobject);
 }
 
 void QKInterfaceReleaseToolState() {
     QKValueRelease(s_brush_color_name);
     QKValueRelease(s_pen_color_name);
     s_brush_color_name = s_pen_color_name = nullptr;
-    ReleasePattern(s_brush_pattern);
-    ReleasePattern(s_pen_pattern);
+    ReleasePattern(QKbrushpatternobject);
+    ReleasePattern(QKpenpatternobject);
     QKMemoryDeleteArray(s_dashes);
     s_dashes = nullptr;
     QKdashes = nullptr;

@@ -28,7 +28,12 @@ EXTRAS = ["--", "#", "//", "/*", "*/", "\\\n", "\"", "\r\n", "\r", "\n", ";", "$
           "with", "waiting", "messages", " with shiftkey, cmdkey", " relative to ", " without waiting", " at 10,10",
           # the object commands' words and forms that no table holds
           "only", "session", " script only stack ", " to front of ", " to back of ", " before layer ",
-          " onto card ", " from card ", " as \"copy\"", "remove all scripts from front"]
+           " onto card ", " from card ", " as \"copy\"", "remove all scripts from front",
+          # the image, import and export commands' words and forms that no table holds
+          "by", "effects", "metadata", "palette", "standard", "optimized", "color", "size", " with mask ",
+          " as raw with palette ", " with 16 color optimized palette", " with standard palette", " at size ",
+          " from rect 0,0,10,10 of window 1 of display ", " with effects", " without effects",
+          " with metadata ", " from file ", " into group 1", " to file "]
 
 
 def native_text(literal):

@@ -12,6 +12,7 @@
 #include "images/image.h"
 #include "images/image_bitmap.h"
 #include "objects/object_events.h"
+#include "objects/pattern_list.h"
 #include "objects/undo_list.h"
 #include "runtime/display.h"
 #include "runtime/event_queue.h"
@@ -108,16 +109,36 @@ bool IsStampTool(uint16_t tool) {
     return tool == kQKImageToolBrush || tool == kQKImageToolEraser || tool == kQKImageToolSpray;
 }
 
-// The fill paint: the brush colour, or nothing drawn but cleared in erase mode.
-void SetFillPaint(QKGfxContextRef context) {
-    if (QKpainterase) {
-        QKGfxContextSetBlendMode(context, kBlendClear);
-        QKGfxContextSetFillRGBAColor(context, 0, 0, 0, 0);
-        return;
+// The fill paint for the length of one fill: the brush pattern when one is in use (tiled
+// from the picture's origin), else the brush colour, or nothing drawn but cleared in erase
+// mode. The pattern's frame stays locked until the fill is done.
+class FillPaint {
+public:
+    explicit FillPaint(QKGfxContextRef context) {
+        if (QKpainterase) {
+            QKGfxContextSetBlendMode(context, kBlendClear);
+            QKGfxContextSetFillRGBAColor(context, 0, 0, 0, 0);
+            return;
+        }
+        QKGfxContextSetFillRGBAColor(context, QKbrushcolor.red / 65535.0f, QKbrushcolor.green / 65535.0f,
+                                     QKbrushcolor.blue / 65535.0f, 1.0f);
+        QKPatternTransform t;
+        if (QKbrushpatternobject != nullptr &&
+            QKPatternLock(QKbrushpatternobject, QKPatternTransform{1, 0, 0, 1, 0, 0}, m_image, t, m_locked))
+            QKGfxContextSetFillPattern(context, m_image, QKGfxAffineTransform{t.a, t.b, t.c, t.d, t.tx, t.ty},
+                                       QKPatternGetFilter(QKbrushpatternobject));
     }
-    QKGfxContextSetFillRGBAColor(context, QKbrushcolor.red / 65535.0f, QKbrushcolor.green / 65535.0f,
-                                 QKbrushcolor.blue / 65535.0f, 1.0f);
-}
+    ~FillPaint() {
+        if (m_image != nullptr)
+            QKPatternUnlock(m_locked, m_image);
+    }
+    FillPaint(const FillPaint &) = delete;
+    FillPaint &operator=(const FillPaint &) = delete;
+
+private:
+    QKGfxImage *m_image = nullptr;
+    bool m_locked = false;
+};
 
 void SetStroke(QKGfxContextRef context) {
     if (QKdashes != nullptr && QKdashcount != 0) {
@@ -668,7 +689,7 @@ void QKEditableImageRep::strokeAndFillPoints() {
     };
     if (QKfilled && s_point_count > 2) {
         QKGfxContextSave(context);
-        SetFillPaint(context);
+        FillPaint fill(context);
         path();
         QKGfxContextCloseSubpath(context);
         QKGfxContextFill(context);
@@ -772,7 +793,7 @@ QKRectangle QKEditableImageRep::drawRegularPolygon() {
     if (openContext(context)) {
         if (QKfilled) {
             QKGfxContextSave(context);
-            SetFillPaint(context);
+            FillPaint fill(context);
             QKGfxContextBeginPath(context);
             QKGfxContextAddPolygon(context, points, sides);
             QKGfxContextFill(context);
@@ -820,7 +841,7 @@ QKRectangle QKEditableImageRep::drawShape(uint16_t tool) {
     };
     if (QKfilled) {
         QKGfxContextSave(context);
-        SetFillPaint(context);
+        FillPaint fill(context);
         path();
         QKGfxContextFill(context);
         QKGfxContextRestore(context);

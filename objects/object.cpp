@@ -1,9 +1,8 @@
 // The object base: the record, construction and destruction, open and close, names and
 // ids, lookups and flags (see object.h).
 //
-// Minimal form (images): of what opening and closing realise, patterns are locked only when
-// their slot is set while the object locks them (opening does not acquire the patterns of the
-// slots already set), and closing releases what is locked. Colour pixels are the display's
+// Opening locks the patterns of the slots already set (a slot set while the object is open
+// locks its own), and the last close releases what is locked. Colour pixels are the display's
 // conversion from channels.
 #include "objects/object.h"
 #include "objects/selection_list.h"
@@ -226,6 +225,12 @@ void QKObject::open() {
     mapFont();
     for (uint16_t i = 0; i < m_ncolors; i++)
         m_colors[i].pixel = PixelFromColor(m_colors[i]);
+    // A slot set while closed (or read from a file) holds only its id until now; one already
+    // locked (a stack that holds its resources) keeps its lock.
+    if (QKpatterns != nullptr)
+        for (uint16_t i = 0; i < m_npatterns; i++)
+            if (m_patterns[i].locked == nullptr)
+                m_patterns[i].locked = QKpatterns->acquire(m_patterns[i].id, this);
 }
 
 void QKObject::close() {

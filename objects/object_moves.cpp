@@ -2,6 +2,7 @@
 
 #include "objects/control.h"
 #include "objects/object.h"
+#include "objects/pattern_list.h"
 #include "stacks/card_hooks.h"
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
@@ -37,10 +38,13 @@ bool StackWindowOrigin(QKWindowRef window, QKPoint &r_origin) {
     return true;
 }
 
-// Minimal form (images): the brush's and the pen's pattern objects are held by the Interface
-// module (exec/interface_properties_tools.cpp), which installs no release here yet, so this
-// host releases nothing; reset paint and engine close release them there.
-void ReleaseToolPattern(bool brush) {}
+// A picked colour replaces the tool's pattern: a colour and a pattern are never both in use.
+void ReleaseToolPattern(bool brush) {
+    QKPattern *&pattern = brush ? QKbrushpatternobject : QKpenpatternobject;
+    if (pattern != nullptr && QKpatterns != nullptr)
+        QKpatterns->release(pattern);
+    pattern = nullptr;
+}
 
 } // namespace
 

@@ -205,6 +205,8 @@ struct QKPatternListNode {
 };
 
 QKPatternList *QKpatterns;
+QKPattern *QKbrushpatternobject = nullptr;
+QKPattern *QKpenpatternobject = nullptr;
 
 QKPatternList::~QKPatternList() {
     while (m_head != nullptr) {

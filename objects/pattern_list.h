@@ -71,5 +71,9 @@ private:
 };
 
 extern QKPatternList *QKpatterns;
+// The brush's and the pen's patterns while one is in use instead of their colour, each one use
+// of the list's (the Interface module sets them; the paint tools fill with the brush's).
+extern QKPattern *QKbrushpatternobject;
+extern QKPattern *QKpenpatternobject;
 bool QKPatternListCreate();
 void QKPatternListDestroy();

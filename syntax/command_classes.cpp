@@ -1,5 +1,6 @@
 #include "syntax/command_classes.h"
 
+#include "syntax/image_commands.h"
 #include "syntax/navigation_commands.h"
 
 #include <array>
@@ -63,6 +64,8 @@ QKStatement *QKNewCommandClass(uint32_t code) {
     case 56: return new QKSetOperationCommand(true);
     case 127: return new QKSetOperationCommand(false);
     case 69: return new QKOpenCommand;
+    case 21: case 39: case 42: case 52: case 102:
+        return QKNewImageCommand(code);
     case 85: return new QKReadCommand;
     case 133: return new QKWriteCommand;
     case 105: return new QKSecureCommand;

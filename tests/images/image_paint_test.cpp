@@ -731,6 +731,33 @@ TEST_F(ImagePaint, AnImagePatternTilesThePicture) {
     EXPECT_EQ(out, want);
 }
 
+// With a brush pattern in use a filled shape is filled with the pattern, tiled from the
+// picture's origin, and not with the brush colour.
+TEST_F(ImagePaint, AFilledShapeFillsWithTheBrushPatternWhenOneIsInUse) {
+    QKImage *tile = make(3, 2, 0);
+    Number(tile);
+    QKPattern *pattern = nullptr;
+    ASSERT_TRUE(tile->createPattern(pattern));
+    QKbrushpatternobject = pattern;
+    setColor(QKbrushcolor, 0xFF445566u);
+    setColor(QKpencolor, 0xFF112233u);
+    QKfilled = true, QKlinesize = 1;
+    QKtool = kQKImageToolRectangle;
+    QKImage *image = make(14, 11, 0xFFFFFFFFu);
+    drag(image, 1, 1, 12, 9);
+    QKbrushpatternobject = nullptr;
+    QKPatternRelease(pattern);
+    std::vector<uint32_t> got = pixels(image);
+    // Inside the outline (which runs through the centres of rows 1 and 9, columns 1 and 12).
+    std::vector<uint32_t> inside, want;
+    for (uint32_t y = 3; y < 8; y++)
+        for (uint32_t x = 3; x < 11; x++) {
+            inside.push_back(got[y * 14 + x]);
+            want.push_back(0xFF000000u | ((y % 2) << 8) | (x % 3));
+        }
+    EXPECT_EQ(inside, want) << Grid(got, 14);
+}
+
 } // namespace
 
 namespace {
