@@ -207,6 +207,9 @@ void QKMultimediaExecRecord(QKExecutionContext &ctx, QKStringRef) {
     SetResult(ctx, kNoQuickTime);
 }
 
+// No recording ever starts (see QKMultimediaExecRecord), so there is no grabber to run.
+void QKQuickTimeRecordIdle() {}
+
 // Nothing records, so there is nothing to pause, resume or stop.
 void QKMultimediaExecPause(QKExecutionContext &) {}
 void QKMultimediaExecResume(QKExecutionContext &) {}
