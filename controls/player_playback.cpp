@@ -497,6 +497,11 @@ bool QKPlayer::getHotSpots(QKStringRef &r_text) const { return EmptyText(r_text)
 bool QKPlayer::getConstraints(QKStringRef &r_text) const { return EmptyText(r_text); }
 bool QKPlayer::getEnabledTracks(QKStringRef &r_text) const { return EmptyText(r_text); }
 
+void QKPlayer::redrawWhenShown() {
+    if (isOpen() && getFlag(kQKObjectFlagVisible) && getOpenCount() != 0)
+        redrawAll();
+}
+
 void QKPlayer::reparent(QKWindowRef window) {
     const QKMediaControlProvider *provider = Provider();
     if (provider != nullptr && m_movie_window != 0)
