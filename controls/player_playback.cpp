@@ -101,9 +101,11 @@ bool QKPlayerNotifyDevice(uint32_t device) {
     for (QKPlayer *p = s_open_players; p != nullptr; p = p->getNextOpen()) {
         if (p->getDevice() != device)
             continue;
+        // Posted, so that the player's timer marks it paused before scripts hear of it.
         if (p->isTemporary())
             p->closeMovie();
-        else
+        else if (QKdisplay == nullptr ||
+                 QKdisplay->postMessage(p, QKN_playStopped, QKNameGetString(p->getName()), nullptr) == 0)
             p->messageWithString(QKN_playStopped, QKNameGetString(p->getName()));
         return true;
     }
@@ -251,8 +253,12 @@ bool QKPlayer::openDevice(QKExecutionContext *ctx) {
     params.element = native;
     params.style = kQKMciWindowStyleChild;
     params.parent = window;
-    bool opened = provider != nullptr && have_path &&
-                  provider->send(0, kQKMciOpen, kQKMciOpenElement | kQKMciOpenWindowStyle | kQKMciOpenParent, params);
+    uint32_t flags = kQKMciOpenElement | kQKMciOpenWindowStyle | kQKMciOpenParent;
+    bool opened = provider != nullptr && have_path && provider->send(0, kQKMciOpen, flags, params);
+    // The device is chosen by the file's extension, which a temporary file (a video clip's
+    // data) lacks: that file opens as the device type instead.
+    if (!opened && provider != nullptr && have_path && m_delete_file)
+        opened = provider->send(0, kQKMciOpen, flags | kQKMciOpenType, params);
     QKValueRelease(native);
     if (!opened) {
         if (ctx != nullptr)

@@ -33,6 +33,7 @@ constexpr uint32_t kQKMciSetAudio = 0x0873;
 constexpr uint32_t kQKMciNotify = 0x1;
 constexpr uint32_t kQKMciFrom = 0x4;
 constexpr uint32_t kQKMciTo = 0x8;
+constexpr uint32_t kQKMciOpenType = 0x2000;
 constexpr uint32_t kQKMciOpenElement = 0x200;
 constexpr uint32_t kQKMciStatusItem = 0x100;
 constexpr uint32_t kQKMciSetTimeFormat = 0x400;

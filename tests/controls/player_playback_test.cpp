@@ -38,6 +38,7 @@ public:
 
 struct Device {
     std::vector<std::string> log;
+    bool open_needs_type = false; // as for a file without a movie extension
     bool open_ok = true, window_ok = true, play_ok = true, close_ok = true;
     uint32_t position = 0, length = 5000, mode = kQKMciModeStop;
     uint16_t width = 320, height = 240;
@@ -60,7 +61,7 @@ bool Send(uint32_t device, uint32_t command, uint32_t flags, QKMciParameters &p)
     switch (command) {
     case kQKMciOpen:
         line += "open " + Hex(flags) + " " + Text(p.element) + " " + p.device_type + " style " + Hex(p.style);
-        ok = d.open_ok;
+        ok = d.open_ok && (!d.open_needs_type || (flags & kQKMciOpenType) != 0);
         if (ok)
             p.device = 7;
         break;
@@ -351,6 +352,11 @@ TEST_F(PlayerPlayback, TheEndNotificationSendsPlayStoppedWithTheName) {
     ASSERT_TRUE(player->play(&ctx));
     EXPECT_FALSE(QKPlayerNotifyDevice(8));
     EXPECT_TRUE(QKPlayerNotifyDevice(7));
+    // The message is posted: the timer marks the player paused as it delivers it.
+    EXPECT_TRUE(ScriptDouble::calls.empty());
+    double now = 1e12, next = 0;
+    QKdisplay->handlePendingMessages(now, next, true);
+    EXPECT_TRUE(player->getStateBits(kQKPlayerStatePaused));
     ASSERT_EQ(ScriptDouble::calls.size(), 1u);
     EXPECT_EQ(ScriptDouble::calls[0], "P.playStopped");
     EXPECT_EQ(ScriptDouble::last_parameters, std::vector<std::string>{"P"});
@@ -371,7 +377,12 @@ TEST_F(PlayerPlayback, ClosingTheStackClosesItsPlayersAndATemporaryOneGoesWithIt
     QKValueRelease(f);
     temporary->open();
     QKExecutionContext ctx;
+    // Its file is found by the device type, not by an extension.
+    device.open_needs_type = true;
     ASSERT_TRUE(temporary->play(&ctx));
+    EXPECT_EQ(device.log[0].substr(0, 13), "0 open 30200 ");
+    EXPECT_EQ(device.log[1].substr(0, 13), "0 open 32200 ");
+    device.open_needs_type = false;
     QKPlayer *other = Shown(card, "m.avi");
     ASSERT_TRUE(other->openMovie(&ctx));
     EXPECT_EQ(QKPlayerGetOpenPlayers(), other);

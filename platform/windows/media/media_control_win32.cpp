@@ -13,7 +13,7 @@ static_assert(kQKMciOpen == MCI_OPEN && kQKMciClose == MCI_CLOSE && kQKMciPlay =
               kQKMciWindow == MCI_WINDOW && kQKMciPut == MCI_PUT && kQKMciWhere == MCI_WHERE &&
               kQKMciUpdate == MCI_UPDATE && kQKMciResume == MCI_RESUME && kQKMciSetAudio == MCI_SETAUDIO);
 static_assert(kQKMciNotify == MCI_NOTIFY && kQKMciFrom == MCI_FROM && kQKMciTo == MCI_TO &&
-              kQKMciOpenElement == MCI_OPEN_ELEMENT && kQKMciStatusItem == MCI_STATUS_ITEM &&
+              kQKMciOpenElement == MCI_OPEN_ELEMENT && kQKMciOpenType == MCI_OPEN_TYPE && kQKMciStatusItem == MCI_STATUS_ITEM &&
               kQKMciSetTimeFormat == MCI_SET_TIME_FORMAT && kQKMciOpenWindowStyle == MCI_DGV_OPEN_WS &&
               kQKMciOpenParent == MCI_DGV_OPEN_PARENT && kQKMciPlayRepeat == MCI_DGV_PLAY_REPEAT &&
               kQKMciRect == MCI_DGV_RECT && kQKMciPutDestination == MCI_DGV_PUT_DESTINATION &&
@@ -82,7 +82,8 @@ bool SendCommand(uint32_t device, uint32_t command, uint32_t flags, QKMciParamet
         block.dwItem = p.item;
         if (!Send(device, MCI_STATUS, flags, &block))
             return false;
-        p.value = uint32_t(block.dwReturn);
+        // A mode comes back as a resource pair (the same number in both halves).
+        p.value = p.item == MCI_STATUS_MODE ? LOWORD(block.dwReturn) : uint32_t(block.dwReturn);
         return true;
     }
     case kQKMciSet: {
