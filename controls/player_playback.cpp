@@ -101,6 +101,10 @@ bool QKPlayerNotifyDevice(uint32_t device) {
     for (QKPlayer *p = s_open_players; p != nullptr; p = p->getNextOpen()) {
         if (p->getDevice() != device)
             continue;
+        // A request that a later one replaced may still report success (Wine's device does
+        // when a seek ends a paused play): a device that is playing has not reached its end.
+        if (!p->isStopped())
+            return true;
         // Posted, so that the player's timer marks it paused before scripts hear of it.
         if (p->isTemporary())
             p->closeMovie();

@@ -351,10 +351,15 @@ TEST_F(PlayerPlayback, TheEndNotificationSendsPlayStoppedWithTheName) {
     QKExecutionContext ctx;
     ASSERT_TRUE(player->play(&ctx));
     EXPECT_FALSE(QKPlayerNotifyDevice(8));
+    // While the device still plays, a success is an earlier request's: nothing is sent.
+    EXPECT_TRUE(QKPlayerNotifyDevice(7));
+    double now = 1e12, next = 0;
+    QKdisplay->handlePendingMessages(now, next, true);
+    EXPECT_TRUE(ScriptDouble::calls.empty());
+    device.mode = kQKMciModeStop;
     EXPECT_TRUE(QKPlayerNotifyDevice(7));
     // The message is posted: the timer marks the player paused as it delivers it.
     EXPECT_TRUE(ScriptDouble::calls.empty());
-    double now = 1e12, next = 0;
     QKdisplay->handlePendingMessages(now, next, true);
     EXPECT_TRUE(player->getStateBits(kQKPlayerStatePaused));
     ASSERT_EQ(ScriptDouble::calls.size(), 1u);
