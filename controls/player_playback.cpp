@@ -154,9 +154,13 @@ QKPlayer::~QKPlayer() {
         setState(true, kQKPlayerStateClosing);
         QKControl::close();
     }
-    // A temporary player being destroyed must not delete itself a second time.
-    m_temporary = false;
-    closeMovie();
+    // A player being destroyed closes its device quietly: no script hears of an object
+    // that is going, and a temporary one must not delete itself a second time.
+    if (isOpen()) {
+        closeDevice();
+        unlink();
+        setState(false, kQKPlayerStateOpen | kQKPlayerStatePaused);
+    }
     forgetTemporaryFile();
     QKValueRelease(m_file_name);
     QKValueRelease(m_callbacks);
@@ -571,8 +575,9 @@ void QKPlayer::deselect() {
     syncBuffer(nullptr);
 }
 
+// Without QuickTime there is no controller to hand a key to.
 bool QKPlayer::keyDown(QKStringRef key_text, uint32_t key_code) {
-    return (getStateBits(kQKObjectStateNoMessages) ? false : true) && QKControl::keyDown(key_text, key_code);
+    return !getStateBits(kQKObjectStateNoMessages) && QKControl::keyDown(key_text, key_code);
 }
 
 bool QKPlayer::mouseMove(int16_t x, int16_t y) {

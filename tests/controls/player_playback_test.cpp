@@ -404,4 +404,17 @@ TEST_F(PlayerPlayback, ClosingTheStackClosesItsPlayersAndATemporaryOneGoesWithIt
     // The temporary player waits in the deletion pool, which the world's tear-down empties.
 }
 
+TEST_F(PlayerPlayback, DestroyingAnOpenPlayerClosesTheDeviceQuietly) {
+    ScriptDouble::define("stopped", {On("playStopped")});
+    QKPlayer *p = Shown(card, "m.avi");
+    SetScript(p, "stopped");
+    QKExecutionContext ctx;
+    ASSERT_TRUE(p->play(&ctx));
+    delete p;
+    EXPECT_EQ(device.log.back(), "7 close");
+    EXPECT_EQ(device.windows, 0);
+    EXPECT_EQ(QKPlayerGetOpenPlayers(), nullptr);
+    EXPECT_TRUE(ScriptDouble::calls.empty());
+}
+
 } // namespace
