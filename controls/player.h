@@ -196,8 +196,9 @@ public:
     void setScale(double scale) { m_scale = scale; }
     // The stack's window changed (a take-over): the movie window moves into the new one.
     void reparent(QKWindowRef window);
-    // The window was redrawn: the device repaints its picture.
-    void windowUpdated();
+    // The window was redrawn: the device draws its picture into the movie window (with
+    // paint, it repaints the whole frame).
+    void windowUpdated(bool paint = false);
 
     QKStringRef getFileName() const { return m_file_name; }
     double getPlayRate() const { return m_play_rate; }

@@ -522,13 +522,13 @@ void QKPlayer::reparent(QKWindowRef window) {
         provider->setParent(m_movie_window, window);
 }
 
-void QKPlayer::windowUpdated() {
+void QKPlayer::windowUpdated(bool paint) {
     const QKMediaControlProvider *provider = Provider();
     if (provider == nullptr || m_movie_window == 0 || m_mci_device == 0)
         return;
     QKMciParameters params = {};
     params.window = provider->getDeviceContext(m_movie_window);
-    mci(kQKMciUpdate, kQKMciUpdateHdc | kQKMciUpdatePaint, params);
+    mci(kQKMciUpdate, kQKMciUpdateHdc | (paint ? kQKMciUpdatePaint : 0), params);
     provider->releaseDeviceContext(m_movie_window, params.window);
 }
 
@@ -562,7 +562,7 @@ void QKPlayer::setRect(const QKRectangle &rect) {
     QKMciParameters params = {};
     params.rect = QKRectangle{0, 0, movie.width, movie.height};
     mci(kQKMciPut, kQKMciPutDestination | kQKMciRect, params);
-    windowUpdated();
+    windowUpdated(true);
 }
 
 void QKPlayer::select() {

@@ -417,4 +417,18 @@ TEST_F(PlayerPlayback, DestroyingAnOpenPlayerClosesTheDeviceQuietly) {
     EXPECT_TRUE(ScriptDouble::calls.empty());
 }
 
+TEST_F(PlayerPlayback, MovingThePlayerMovesTheWindowAndRepaints) {
+    player = Shown(card, "m.avi");
+    QKExecutionContext ctx;
+    ASSERT_TRUE(player->openMovie(&ctx));
+    device.log.clear();
+    player->setRect(QKRectangle{10, 20, 64, 48});
+    QKPlayerStackUpdated(stack);
+    const std::vector<std::string> expected = {"7 put 50000 0,0,64,48", "7 update 60000", "7 update 20000"};
+    EXPECT_EQ(device.log, expected);
+    EXPECT_EQ(device.window_rect.x, 10);
+    EXPECT_EQ(device.window_rect.y, 20);
+    EXPECT_EQ(device.window_rect.width, 64);
+}
+
 } // namespace
