@@ -7,6 +7,7 @@
 #include "file_services.h"
 
 #include "controls/player.h"
+#include "exec/multimedia.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
@@ -26,13 +27,21 @@ public:
         r_native = QKValueRetain(path);
         return true;
     }
+    // Resolving swaps the engine's slashes for backslashes first: swap them back.
     bool pathFromNative(QKStringRef native, QKStringRef &r_path) override {
-        r_path = QKValueRetain(native);
-        return true;
+        std::string text = Text(native);
+        for (char &c : text)
+            if (c == '\\')
+                c = '/';
+        return QKStringCreateWithCString(text.c_str(), r_path);
     }
     bool resolvePath(QKStringRef path, QKStringRef &r_path) override {
         r_path = QKValueRetain(path);
         return true;
+    }
+    bool getTemporaryFileName(QKStringRef &r_path) override {
+        std::string path = (std::filesystem::temp_directory_path() / "qk_player_playback.tmp").string();
+        return QKStringCreateWithCString(path.c_str(), r_path);
     }
 };
 
@@ -429,6 +438,60 @@ TEST_F(PlayerPlayback, MovingThePlayerMovesTheWindowAndRepaints) {
     EXPECT_EQ(device.window_rect.x, 10);
     EXPECT_EQ(device.window_rect.y, 20);
     EXPECT_EQ(device.window_rect.width, 64);
+}
+
+// The play commands: a movie file plays in place through a temporary player named after it;
+// a name of 4096 or more characters is the movie's data, written to a temporary file that
+// goes with the player; the movie function lists the playing ones.
+TEST_F(PlayerPlayback, AVideoPlaysThroughATemporaryPlayer) {
+    QKObject *&model = QKtemplates[17 - kQKTemplateKindFirst];
+    model = new QKPlayer;
+    QKStack *saved_default = QKdefaultstack;
+    QKdefaultstack = stack;
+    std::filesystem::path movie = std::filesystem::temp_directory_path() / "qk_player_playback_movie.avi";
+    std::ofstream(movie) << "RIFF";
+    std::filesystem::path temporary = std::filesystem::temp_directory_path() / "qk_player_playback.tmp";
+    QKStringRef name = Str(movie.string().c_str());
+    QKExecutionContext ctx;
+    QKMultimediaExecPlayVideoClip(ctx, nullptr, 28, name, false, nullptr, nullptr);
+    QKPlayer *open = QKPlayerGetOpenPlayers();
+    ASSERT_NE(open, nullptr) << theResult();
+    EXPECT_TRUE(open->isTemporary());
+    EXPECT_EQ(device.log.front(), "0 open 30200 " + movie.string() + " AVIVideo style 40000000");
+    EXPECT_EQ(device.log.back().substr(0, 7), "7 play ");
+    QKStringRef movies = nullptr;
+    QKMultimediaEvalMovie(ctx, movies);
+    EXPECT_EQ(Text(movies), movie.string());
+    QKValueRelease(movies);
+    // Stopping it by name closes it; the file played in place stays.
+    QKMultimediaExecPlayVideoOperation(ctx, nullptr, 28, name, kQKMultimediaOperationStop);
+    EXPECT_EQ(QKPlayerGetOpenPlayers(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(movie));
+    QKMultimediaEvalMovie(ctx, movies);
+    EXPECT_EQ(Text(movies), "done");
+    QKValueRelease(movies);
+    QKValueRelease(name);
+
+    std::string data = "RIFF" + std::string(5000, 'x');
+    QKStringRef bytes = Str(data.c_str());
+    device.log.clear();
+    QKMultimediaExecPlayVideoClip(ctx, nullptr, 28, bytes, false, nullptr, nullptr);
+    ASSERT_NE(QKPlayerGetOpenPlayers(), nullptr);
+    EXPECT_EQ(device.log.front(), "0 open 30200 " + temporary.string() + " AVIVideo style 40000000");
+    std::ifstream in(temporary, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, data);
+    QKMultimediaExecPlayLastVideoOperation(ctx, kQKMultimediaOperationStop);
+    EXPECT_EQ(QKPlayerGetOpenPlayers(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    // Nothing is open now: an operation names nothing.
+    QKMultimediaExecPlayLastVideoOperation(ctx, kQKMultimediaOperationPause);
+    EXPECT_EQ(theResult(), "videoClip is not playing");
+    QKValueRelease(bytes);
+    std::filesystem::remove(movie);
+    QKdefaultstack = saved_default;
+    delete model;
+    model = nullptr;
 }
 
 } // namespace
