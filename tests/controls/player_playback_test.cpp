@@ -57,6 +57,14 @@ struct Device {
 };
 Device *s_device;
 
+// A path as the resolved form the device is given (forward slashes).
+std::string Slashed(std::string path) {
+    for (char &c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
 std::string Hex(uint32_t v) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%x", v);
@@ -457,7 +465,7 @@ TEST_F(PlayerPlayback, AVideoPlaysThroughATemporaryPlayer) {
     QKPlayer *open = QKPlayerGetOpenPlayers();
     ASSERT_NE(open, nullptr) << theResult();
     EXPECT_TRUE(open->isTemporary());
-    EXPECT_EQ(device.log.front(), "0 open 30200 " + movie.string() + " AVIVideo style 40000000");
+    EXPECT_EQ(device.log.front(), "0 open 30200 " + Slashed(movie.string()) + " AVIVideo style 40000000");
     EXPECT_EQ(device.log.back().substr(0, 7), "7 play ");
     QKStringRef movies = nullptr;
     QKMultimediaEvalMovie(ctx, movies);
@@ -477,10 +485,13 @@ TEST_F(PlayerPlayback, AVideoPlaysThroughATemporaryPlayer) {
     device.log.clear();
     QKMultimediaExecPlayVideoClip(ctx, nullptr, 28, bytes, false, nullptr, nullptr);
     ASSERT_NE(QKPlayerGetOpenPlayers(), nullptr);
-    EXPECT_EQ(device.log.front(), "0 open 30200 " + temporary.string() + " AVIVideo style 40000000");
-    std::ifstream in(temporary, std::ios::binary);
-    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(written, data);
+    EXPECT_EQ(device.log.front(), "0 open 30200 " + Slashed(temporary.string()) + " AVIVideo style 40000000");
+    {
+        // Closed again before the player goes: an open file cannot be deleted on Windows.
+        std::ifstream in(temporary, std::ios::binary);
+        std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(written, data);
+    }
     QKMultimediaExecPlayLastVideoOperation(ctx, kQKMultimediaOperationStop);
     EXPECT_EQ(QKPlayerGetOpenPlayers(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(temporary));
