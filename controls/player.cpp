@@ -44,62 +44,11 @@ QKPlayer::QKPlayer(const QKPlayer &source)
     setState(false, kQKPlayerStateOpen | kQKPlayerStatePaused);
 }
 
-QKPlayer::~QKPlayer() {
-    closeMovie();
-    QKValueRelease(m_file_name);
-    QKValueRelease(m_callbacks);
-}
-
 QKControl *QKPlayer::clone(bool attach, int16_t x, int16_t y) {
     QKPlayer *copy = new (std::nothrow) QKPlayer(*this);
     if (copy != nullptr && attach)
         copy->attach(uint32_t(uint16_t(x)), y != 0);
     return copy;
-}
-
-void QKPlayer::makeTemporary(QKNameRef name, QKStringRef file, bool delete_file) {
-    assignName(name);
-    QKValueReplace(m_file_name, file);
-    m_delete_file = delete_file;
-    m_temporary = true;
-}
-
-bool QKPlayer::openMovie(QKExecutionContext *ctx) {
-    if (isOpen() || QKStringIsEmpty(m_file_name))
-        return true;
-    if (getOpenCount() == 0)
-        return false;
-    if (ctx != nullptr)
-        ctx->setTheResultToCString("could not open video player");
-    return false;
-}
-
-// A closed player has nothing open; the temporary file goes with the name.
-void QKPlayer::closeMovie() {
-    setState(false, kQKPlayerStateOpen | kQKPlayerStatePaused);
-    m_natural_width = m_natural_height = 0;
-    m_current_time = 0;
-    if (m_delete_file && m_file_name != nullptr) {
-        QKSystemServices *services = QKSystemGetServices();
-        QKStringRef native = nullptr;
-        if (services != nullptr && services->pathToNative(m_file_name, native))
-            services->deleteFile(native);
-        QKValueRelease(native);
-        QKValueRelease(m_file_name);
-        m_file_name = nullptr;
-        m_delete_file = false;
-    }
-}
-
-void QKPlayer::redrawWhenShown() {
-    if (isOpen() && getFlag(kQKObjectFlagVisible) && getOpenCount() != 0)
-        redrawAll();
-}
-
-void QKPlayer::timer(QKNameRef name, QKParameter *parameters) {
-    if (QKNameIsEqualTo(name, QKN_playStopped) || QKNameIsEqualTo(name, QKN_playPaused))
-        setState(true, kQKPlayerStatePaused);
-    QKControl::timer(name, parameters);
 }
 
 // A product within rounding error of a whole number is that number, so that a rate read as

@@ -58,11 +58,11 @@ bool QKPlayer::setDontRefreshProperty(QKExecutionContext &, bool value) {
 }
 
 bool QKPlayer::getCurrentTimeProperty(QKExecutionContext &, uint32_t &r_value) const {
-    r_value = m_current_time;
+    r_value = getCurrentTime();
     return true;
 }
 bool QKPlayer::setCurrentTimeProperty(QKExecutionContext &, uint32_t value) {
-    m_current_time = value;
+    setCurrentTime(value);
     return true;
 }
 
@@ -72,7 +72,7 @@ bool QKPlayer::getLoadedTimeProperty(QKExecutionContext &, uint32_t &r_value) co
 }
 
 bool QKPlayer::getDurationProperty(QKExecutionContext &, uint32_t &r_value) const {
-    r_value = 0;
+    r_value = getDuration();
     return true;
 }
 
@@ -83,6 +83,7 @@ bool QKPlayer::getLoopingProperty(QKExecutionContext &, bool &r_value) const {
 bool QKPlayer::setLoopingProperty(QKExecutionContext &, bool value) {
     bool changed = value != getFlag(kQKPlayerFlagLooping);
     setFlag(value, kQKPlayerFlagLooping);
+    setLooping(value);
     if (changed)
         redrawWhenShown();
     return true;
@@ -90,12 +91,11 @@ bool QKPlayer::setLoopingProperty(QKExecutionContext &, bool value) {
 
 // A closed player is stopped.
 bool QKPlayer::getPausedProperty(QKExecutionContext &, bool &r_value) const {
-    r_value = !isOpen() || getStateBits(kQKPlayerStatePaused);
+    r_value = isStopped();
     return true;
 }
 bool QKPlayer::setPausedProperty(QKExecutionContext &, bool value) {
-    if (isOpen())
-        setState(value, kQKPlayerStatePaused);
+    setPaused(value);
     return true;
 }
 
@@ -116,7 +116,7 @@ bool QKPlayer::getPlayRateProperty(QKExecutionContext &, double &r_value) const 
 // A rate of 0 pauses the player, any other lets it run.
 bool QKPlayer::setPlayRateProperty(QKExecutionContext &, double value) {
     m_play_rate = value;
-    setState(value == 0, kQKPlayerStatePaused);
+    applyPlayRate();
     return true;
 }
 
@@ -134,9 +134,10 @@ bool QKPlayer::setStartTimeProperty(QKExecutionContext &, uint32_t *value) {
     }
     m_start_time = *value;
     if (m_end_time == kQKPlayerTimeUnset)
-        m_end_time = 0; // the duration of a closed player
+        m_end_time = getDuration();
     if (m_end_time < m_start_time)
         m_end_time = m_start_time;
+    applySelection();
     return true;
 }
 
@@ -157,6 +158,7 @@ bool QKPlayer::setEndTimeProperty(QKExecutionContext &, uint32_t *value) {
         m_start_time = 0;
     if (m_start_time > m_end_time)
         m_start_time = m_end_time;
+    applySelection();
     return true;
 }
 
@@ -186,6 +188,7 @@ bool QKPlayer::getPlaySelectionProperty(QKExecutionContext &, bool &r_value) con
 }
 bool QKPlayer::setPlaySelectionProperty(QKExecutionContext &, bool value) {
     setFlag(value, kQKPlayerFlagPlaySelection);
+    setPlaySelection(value);
     return true;
 }
 
@@ -203,7 +206,7 @@ bool QKPlayer::getCallbacksProperty(QKExecutionContext &, QKStringRef &r_value) 
     return true;
 }
 bool QKPlayer::setCallbacksProperty(QKExecutionContext &, QKStringRef value) {
-    QKValueReplace(m_callbacks, value);
+    setCallbacks(value);
     return true;
 }
 
@@ -250,6 +253,7 @@ bool QKPlayer::getPlayLoudnessProperty(QKExecutionContext &, uint32_t &r_value) 
 }
 bool QKPlayer::setPlayLoudnessProperty(QKExecutionContext &, uint32_t value) {
     m_loudness = uint16_t(value > 100 ? 100 : value);
+    applyLoudness();
     return true;
 }
 

@@ -4,6 +4,7 @@
 // the debug context stack (one entry while the change runs, none past its limit).
 #include "exec/interface_navigation.h"
 
+#include "controls/player.h"
 #include "controls/button.h"
 #include "exec/engine_execution.h"
 #include "objects/deletion_pool.h"
@@ -214,7 +215,7 @@ bool SwapWindow(QKExecutionContext &ctx, QKStack *stack, QKStringRef window, boo
     if (x_mode != kQKWindowModeModal && x_mode != kQKWindowModeSheet) {
         owner->keyUnfocus();
         stack->close();
-        // Minimal form (multimedia): no players exist, so none of the owner's is closed.
+        QKPlayerCloseStackPlayers(owner);
         if (stack->takeWindow(owner)) {
             r_window = owner;
             return true;

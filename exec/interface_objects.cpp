@@ -3,6 +3,7 @@
 // of the card a card, control or group was found through (0 for stacks and backgrounds,
 // and for controls found anywhere in the stack). A miss adds the operation's error.
 
+#include "controls/player.h"
 #include "exec/interface_objects.h"
 
 #include "objects/audio_clip.h"
@@ -267,9 +268,7 @@ static void ClipById(QKExecutionContext &ctx, QKObjectPart current, uint32_t typ
 }
 
 // A name that no clip of the stack has may be the playing clip's (a sound file plays in a
-// clip of no stack).
-// Minimal form (multimedia): players are not built, so for a video clip the playing
-// players are not asked.
+// clip of no stack), or for a video clip an open video-clip player's.
 static void ClipByName(QKExecutionContext &ctx, QKObjectPart current, uint32_t type, QKNameRef name,
                        QKObjectPart &r_found) {
     QKStack *stack = StackOf(current);
@@ -279,6 +278,10 @@ static void ClipByName(QKExecutionContext &ctx, QKObjectPart current, uint32_t t
     if (clip == nullptr && name != nullptr && type == kQKObjectTypeAudioClip && QKplayingaudioclip != nullptr &&
         QKplayingaudioclip->hasName(name))
         clip = QKplayingaudioclip;
+    if (clip == nullptr && name != nullptr && type == kQKObjectTypeVideoClip)
+        for (QKPlayer *p = QKPlayerGetOpenPlayers(); p != nullptr && clip == nullptr; p = p->getNextOpen())
+            if (p->isTemporary() && p->hasName(name))
+                clip = p;
     Found(clip, 0, ctx, kQKExecErrorObjectControlOfCard, r_found);
 }
 

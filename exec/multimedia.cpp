@@ -5,6 +5,9 @@
 #include "exec/secure_mode.h"
 #include "exec/urls.h"
 #include "objects/audio_clip.h"
+#include "objects/video_clip.h"
+#include "util/number_conversion.h"
+#include "stacks/card.h"
 #include "objects/engine_utilities.h"
 #include "platform/services/file_handle.h"
 #include "platform/services/file_streams.h"
@@ -17,6 +20,7 @@
 #include "stacks/stack.h"
 
 #include <cstring>
+#include <string>
 #include <new>
 
 namespace {
@@ -203,6 +207,9 @@ void QKMultimediaExecRecord(QKExecutionContext &ctx, QKStringRef) {
     SetResult(ctx, kNoQuickTime);
 }
 
+// No recording ever starts (see QKMultimediaExecRecord), so there is no grabber to run.
+void QKQuickTimeRecordIdle() {}
+
 // Nothing records, so there is nothing to pause, resume or stop.
 void QKMultimediaExecPause(QKExecutionContext &) {}
 void QKMultimediaExecResume(QKExecutionContext &) {}
@@ -271,48 +278,246 @@ void QKMultimediaExecPlayAudioClip(QKExecutionContext &ctx, QKStack *stack, uint
 // ---------------------------------------------------------------------------------------
 // Players and video clips.
 //
-// Minimal form (multimedia): players are not built, so no player is ever open: the movie
-// function answers "done", every operation on a player or a playing video answers "videoClip
-// is not playing", and a video clip or movie file cannot be played ("could not open video
-// player").
+// A video-clip player is a temporary copy of the template player, on no card but the
+// default stack's current card as its parent, deleted when its movie ends or stops.
+
+namespace {
+
+QKPlayer *AsPlayer(QKObject *object) {
+    return object != nullptr && object->getType() == kQKObjectTypePlayer ? static_cast<QKPlayer *>(object) : nullptr;
+}
+
+void ApplyPlayerOperation(QKExecutionContext &ctx, QKPlayer *player, uint32_t operation) {
+    if (player == nullptr) {
+        SetResult(ctx, kNotPlaying);
+        return;
+    }
+    switch (operation) {
+    case kQKMultimediaOperationPlay:
+    case kQKMultimediaOperationResume:
+        if (!player->setPaused(false))
+            player->closeMovie();
+        break;
+    case kQKMultimediaOperationStepBack: player->stepBackward(); break;
+    case kQKMultimediaOperationStepForward: player->stepForward(); break;
+    case kQKMultimediaOperationPause: player->setPaused(true); break;
+    case kQKMultimediaOperationStop:
+        if (player->isTemporary())
+            player->closeMovie();
+        else
+            player->setPaused(true);
+        break;
+    default: break;
+    }
+}
+
+constexpr uint32_t kNameKindId = 27, kNameKindName = 28;
+
+QKPlayer *FindOpenPlayer(QKStringRef name, uint32_t kind) {
+    if (name == nullptr)
+        return nullptr;
+    if (kind == kNameKindName) {
+        QKNameRef key = QKNameLookupCaseless(name);
+        if (key == nullptr)
+            return nullptr;
+        for (QKPlayer *p = QKPlayerGetOpenPlayers(); p != nullptr; p = p->getNextOpen())
+            if (p->hasName(key))
+                return p;
+        return nullptr;
+    }
+    if (kind == kNameKindId) {
+        int32_t id = 0;
+        QKStringToInteger(name, id);
+        for (QKPlayer *p = QKPlayerGetOpenPlayers(); p != nullptr; p = p->getNextOpen())
+            if (p->getAltId() == uint16_t(id))
+                return p;
+    }
+    return nullptr;
+}
+
+// Writes the bytes to a fresh temporary file through a scratch clip.
+bool WriteTemporaryBytes(QKExecutionContext &ctx, const uint8_t *bytes, uint32_t size, QKStringRef &r_path) {
+    QKVideoClip scratch;
+    uint8_t *block = nullptr;
+    void *memory = nullptr;
+    if (size == 0 || !QKMemoryAllocate(size, memory)) {
+        SetResult(ctx, "error writing videoClip");
+        return false;
+    }
+    block = static_cast<uint8_t *>(memory);
+    std::memcpy(block, bytes, size);
+    scratch.adoptData(block, size);
+    if (!scratch.writeTemporaryFile(r_path)) {
+        SetResult(ctx, "error writing videoClip");
+        return false;
+    }
+    return true;
+}
+
+void OpenVideoClip(QKExecutionContext &ctx, QKStack *stack, uint32_t kind, QKStringRef name, bool looping,
+                   const QKPoint *at, QKStringRef options, bool prepare) {
+    if (stack == nullptr)
+        stack = QKdefaultstack;
+    QKObject *found = FindClip(stack, kind, name, kQKObjectTypeVideoClip);
+    QKVideoClip *model = static_cast<QKVideoClip *>(QKtemplates[16 - kQKTemplateKindFirst]);
+    QKStringRef player_name = name, file = nullptr;
+    bool temporary = false;
+    double scale = model != nullptr ? model->getScale() : 1.0;
+    bool dont_refresh = model != nullptr && model->getFlag(kQKVideoClipFlagDontRefresh);
+    if (found != nullptr) {
+        QKVideoClip *clip = static_cast<QKVideoClip *>(found);
+        player_name = QKNameGetString(clip->getName());
+        scale = clip->getScale();
+        dont_refresh = clip->getFlag(kQKVideoClipFlagDontRefresh);
+        if (clip->getSize() != 0 && !clip->writeTemporaryFile(file)) {
+            SetResult(ctx, "error writing videoClip");
+            return;
+        }
+        temporary = file != nullptr;
+    } else if (QKStringGetLength(name) >= 4096) {
+        char *chars = nullptr;
+        uint32_t count = 0;
+        if (!QKStringConvertToNative(name, chars, count)) {
+            ctx.status = kQKExecutionStatusError;
+            return;
+        }
+        bool written = WriteTemporaryBytes(ctx, reinterpret_cast<const uint8_t *>(chars), count, file);
+        QKMemoryDeallocate(chars);
+        if (!written)
+            return;
+        temporary = true;
+    } else {
+        QKSystemServices *services = QKSystemGetServices();
+        QKStringRef native = nullptr;
+        bool in_place = services != nullptr && QKSecureModeCanAccessDisk() && QKSystemResolveToNative(name, native) &&
+                        services->fileExists(native);
+        QKValueRelease(native);
+        if (in_place)
+            file = QKValueRetain(name);
+        else {
+            QKDataRef data = nullptr;
+            if (!ReadSoundBytes(ctx, name, data)) {
+                SetResult(ctx, "no data in videoClip");
+                return;
+            }
+            bool written = WriteTemporaryBytes(ctx, QKDataGetBytePtr(data), QKDataGetByteCount(data), file);
+            QKValueRelease(data);
+            if (!written)
+                return;
+            temporary = true;
+        }
+    }
+    QKPlayer *model_player = AsPlayer(QKtemplates[17 - kQKTemplateKindFirst]);
+    QKPlayer *player = model_player != nullptr ? static_cast<QKPlayer *>(model_player->clone(false, 0, 0)) : nullptr;
+    QKNameRef key = nullptr;
+    if (player == nullptr || !QKNameCreate(player_name != nullptr ? player_name : kQKEmptyString, key)) {
+        delete player;
+        QKValueRelease(file);
+        ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+    player->setParent(card);
+    player->setFlag(false, kQKObjectFlagShowBorder);
+    player->makeTemporary(key, file, temporary);
+    QKValueRelease(key);
+    QKValueRelease(file);
+    player->open();
+    if (prepare)
+        player->setFlag(false, kQKObjectFlagVisible);
+    QKRectangle card_rect = card != nullptr ? card->getRect() : QKRectangle{0, 0, 0, 0};
+    QKRectangle r = at != nullptr ? QKRectangle{at->x, at->y, 1, 1}
+                                  : QKRectangle{int16_t(card_rect.width / 2), int16_t(card_rect.height / 2), 1, 1};
+    player->QKObject::setRect(r);
+    player->setScale(scale);
+    player->setFlag(dont_refresh, kQKPlayerFlagDontRefresh);
+    if (looping)
+        player->setFlag(true, kQKPlayerFlagLooping);
+    bool ok = prepare ? player->openMovie(&ctx) : player->play(&ctx);
+    if (!ok && player->isTemporary()) {
+        if (player->isOpen())
+            player->closeMovie();
+        else
+            delete player;
+    }
+}
+
+} // namespace
 
 void QKMultimediaEvalMovie(QKExecutionContext &ctx, QKStringRef &r_movies) {
-    SetText(ctx, "done", r_movies);
+    if (QKdisplay != nullptr) {
+        double now = QKSystemGetServices() != nullptr ? QKSystemGetServices()->getCurrentTime() : 0, next = 0;
+        QKdisplay->handlePendingMessages(now, next, true);
+    }
+    std::string names;
+    bool any = false;
+    for (QKPlayer *p = QKPlayerGetOpenPlayers(); p != nullptr; p = p->getNextOpen()) {
+        if (!p->isTemporary())
+            continue;
+        char *chars = nullptr;
+        uint32_t count = 0;
+        if (!QKStringConvertToNative(QKNameGetString(p->getName()), chars, count)) {
+            ctx.status = kQKExecutionStatusError;
+            return;
+        }
+        if (any)
+            names += '\n';
+        names.append(chars, count);
+        QKMemoryDeallocate(chars);
+        any = true;
+    }
+    if (!any)
+        SetText(ctx, "done", r_movies);
+    else if (!QKStringCreateWithNativeChars(names.data(), uint32_t(names.size()), r_movies))
+        ctx.status = kQKExecutionStatusError;
 }
 
-// Playing is opening the movie (which fails, but for an empty name) and resuming it.
 void QKMultimediaExecStartPlayer(QKExecutionContext &ctx, QKObject *player) {
-    if (player != nullptr && player->getType() == kQKObjectTypePlayer)
-        static_cast<QKPlayer *>(player)->openMovie(&ctx);
+    if (QKPlayer *p = AsPlayer(player))
+        p->play(&ctx);
 }
 
-// A player that is never open has nothing to pause; any other object stops the sound.
 void QKMultimediaExecStopPlayingObject(QKExecutionContext &, QKObject *object) {
-    if (object == nullptr || object->getType() != kQKObjectTypePlayer)
+    QKPlayer *player = AsPlayer(object);
+    if (player == nullptr)
         QKAudioClipAbortCurrent();
+    else if (player->isTemporary())
+        player->closeMovie();
+    else
+        player->setPaused(true);
 }
 
-void QKMultimediaExecPlayVideoClip(QKExecutionContext &ctx, QKStack *, uint32_t, QKStringRef, bool, const QKPoint *,
-                                   QKStringRef) {
-    SetResult(ctx, "could not open video player");
+void QKMultimediaExecPlayVideoClip(QKExecutionContext &ctx, QKStack *stack, uint32_t kind, QKStringRef name,
+                                   bool looping, const QKPoint *at, QKStringRef options) {
+    if (QKPlayer *open = FindOpenPlayer(name, kind)) {
+        if (!open->setPaused(false))
+            open->closeMovie();
+        return;
+    }
+    OpenVideoClip(ctx, stack, kind, name, looping, at, options, false);
 }
 
 void QKMultimediaExecPrepareVideoClip(QKExecutionContext &ctx, QKStack *stack, uint32_t kind, QKStringRef name,
                                       bool looping, const QKPoint *at, QKStringRef options) {
-    QKMultimediaExecPlayVideoClip(ctx, stack, kind, name, looping, at, options);
+    OpenVideoClip(ctx, stack, kind, name, looping, at, options, true);
 }
 
-void QKMultimediaExecPlayPlayerOperation(QKExecutionContext &ctx, QKStack *, uint32_t, QKStringRef, uint32_t,
-                                         uint32_t) {
-    SetResult(ctx, kNotPlaying);
+void QKMultimediaExecPlayPlayerOperation(QKExecutionContext &ctx, QKStack *stack, uint32_t kind, QKStringRef name,
+                                         uint32_t object_type, uint32_t operation) {
+    if (stack == nullptr)
+        stack = QKdefaultstack;
+    QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+    QKControl *child = card != nullptr ? card->getChild(kind, name, kQKObjectTypePlayer, object_type) : nullptr;
+    ApplyPlayerOperation(ctx, AsPlayer(child), operation);
 }
 
-void QKMultimediaExecPlayVideoOperation(QKExecutionContext &ctx, QKStack *, uint32_t, QKStringRef, uint32_t) {
-    SetResult(ctx, kNotPlaying);
+void QKMultimediaExecPlayVideoOperation(QKExecutionContext &ctx, QKStack *, uint32_t kind, QKStringRef name,
+                                        uint32_t operation) {
+    ApplyPlayerOperation(ctx, FindOpenPlayer(name, kind), operation);
 }
 
-void QKMultimediaExecPlayLastVideoOperation(QKExecutionContext &ctx, uint32_t) {
-    SetResult(ctx, kNotPlaying);
+void QKMultimediaExecPlayLastVideoOperation(QKExecutionContext &ctx, uint32_t operation) {
+    ApplyPlayerOperation(ctx, QKPlayerGetOpenPlayers(), operation);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -48,6 +48,10 @@ void QKMultimediaExecPlayVideoOperation(QKExecutionContext &ctx, QKStack *stack,
                                         uint32_t operation);
 void QKMultimediaExecPlayLastVideoOperation(QKExecutionContext &ctx, uint32_t operation);
 
+// Gives the sound recorder its processing time while it records; nothing records without
+// QuickTime, so it returns at once.
+void QKQuickTimeRecordIdle();
+
 // The record settings as the recorder would take them.
 struct QKMultimediaRecordSettings {
     int32_t format;

@@ -1,11 +1,7 @@
 // Small engine-level services (see engine_utilities.h).
-//
-// Minimal form (multimedia): of what choosing a tool touches, players and the stacks'
-// listeners (their issues) are not built; the painted image, the undo list, the selection,
-// the tool, the focused field's stack, the open stacks' idle messages, the cursors and
-// "newTool" are all that change.
 #include "objects/engine_utilities.h"
 
+#include "controls/player.h"
 #include "stacks/dispatcher.h"
 #include "images/image.h"
 #include "images/image_editable.h"
@@ -202,6 +198,7 @@ void QKChooseToolByIndexOrName(QKExecutionContext &ctx, QKStringRef name, uint32
         QKstacks->resetIdle();
     if (QKtopstack != nullptr)
         QKtopstack->updateToolCursor();
+    QKPlayerToolChanged();
     if (QKdispatcher != nullptr)
         QKdispatcher->forEachStack(NotifyToolChanged, nullptr);
     QKStringRef tool_name;

@@ -8,6 +8,7 @@
 // update draws.
 #include "stacks/stack.h"
 
+#include "controls/player.h"
 #include "graphics/drawing_context.h"
 #include "graphics/graphics_context.h"
 #include "graphics/inks.h"
@@ -206,7 +207,7 @@ void QKStack::renderCard(QKGfxContextRef context, const QKRectangle &rect) {
 }
 
 void QKStack::updateWindow(QKStackSurface &surface, QKGfxRegionRef region) {
-    // Minimal form (multimedia): players are not built, so none is told of the update.
+    QKPlayerStackUpdated(this);
     if (region == nullptr || QKGfxRegionIsEmpty(region))
         return;
     if (m_view.tile_cache != nullptr && m_view.tile_cache->isValid()) {

@@ -5,6 +5,7 @@
 // (stack_window_provider.h).
 #include "stacks/stack.h"
 
+#include "controls/player.h"
 #include "graphics/graphics_context.h"
 #include "objects/object_list.h"
 #include "platform/services/engine_record.h"
@@ -356,7 +357,7 @@ bool QKStack::realizeWindow() {
 void QKStack::destroyWindow() {
     bool locked = QKlockmessages;
     QKlockmessages = true;
-    // Minimal form (multimedia): players are not built, so none has this stack to close.
+    QKPlayerCloseStackPlayers(this);
     freeWindowShape();
     // The hooks heard of the window's making: only a window that was made is closed.
     if (m_window != nullptr)
@@ -482,7 +483,7 @@ bool QKStack::recreateLayeredWindow(uint32_t wanted_ex) {
     if (m_drop_target != nullptr && Provider().moveDropTarget != nullptr)
         Provider().moveDropTarget(m_window, window, m_drop_target);
     Provider().placeBehind(window, m_window);
-    // Minimal form (multimedia): no players to move into the new window.
+    QKPlayerMoveStackPlayers(this, window);
     m_window = window;
     return true;
 }

@@ -11,15 +11,13 @@
 // put-aside messages one per step, before it takes new ones.
 //
 // A wait that dispatches runs in a deletion pool of its own, as the base wait does.
-//
-// Minimal form (multimedia): the sound recorder (the QuickTime recording issue) is not
-// built; the wait gives no recorder idle time.
 #include "platform/windows/display/windows_display.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "exec/multimedia.h"
 #include "runtime/deferred_actions.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
@@ -237,6 +235,7 @@ bool QKWindowsDisplay::handleOneEvent(double sleep, bool dispatch, bool any_even
         if (taken)
             dispatchStep(message);
     }
+    QKQuickTimeRecordIdle();
     r_abort = QKwindowseventstate.abort != 0;
     r_input_delivered = QKwindowseventstate.input_delivered != 0;
     bool handled = QKwindowseventstate.handled != 0;

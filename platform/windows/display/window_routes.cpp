@@ -3,6 +3,7 @@
 
 #include "platform/windows/display/windows_display.h"
 
+#include "controls/player.h"
 #include "network/socket.h"
 
 #include "objects/object_list.h"
@@ -242,7 +243,7 @@ QKRectangle QKWindowsRoutes::fieldGetCompositionRect() {
         field->getCompositionRect(rect, -1);
     return rect;
 }
-bool QKWindowsRoutes::playerNotify(uint32_t device) { return false; }
+bool QKWindowsRoutes::playerNotify(uint32_t device) { return QKPlayerNotifyDevice(device); }
 void QKWindowsRoutes::socketNotify(uintptr_t socket, uint16_t event, uint16_t error) {
     // A wake-up shares the message; it names no socket.
     if (socket != 0)

@@ -3,9 +3,7 @@
 // window procedure reaches the engine only through this object; the engine's own routes are
 // the default, and tests put a recording double in their place.
 //
-// Minimal form (multimedia): players are not built (their issue fills these routes in); the
-// routes that reach them answer none. A second instance's command line goes to the
-// dispatcher's first main stack.
+// A second instance's command line goes to the dispatcher's first main stack.
 #pragma once
 
 #include <windows.h>

@@ -1,13 +1,10 @@
 // The Windows display: construction, open and close, and the operations that are plain
 // answers. The wait is in event_wait.cpp, the window procedure in window_proc.cpp, key
 // translation in key_translation.cpp.
-//
-// Minimal form (multimedia): what the display's open and close touch of other pieces
-// that are not built yet: the procedure of the QuickTime movie window class (the default
-// procedure).
 #include "platform/windows/display/windows_display.h"
 
 #include "platform/windows/display/common_dialogs.h"
+#include "platform/windows/media/media_control_win32.h"
 #include "platform/windows/scripting/script_host.h"
 
 #include <icm.h>
@@ -122,8 +119,9 @@ struct WindowClass {
     WNDPROC procedure;
 };
 
-// Registered with RegisterClassA after "QKWinClassW", in this order. The QuickTime movie
-// procedure is not built (its windows are never made yet).
+// Registered with RegisterClassA after "QKWinClassW", in this order. The media-control
+// device draws into the movie windows itself, so their procedure is the default one; the
+// QuickTime class is never used, QuickTime being absent.
 const WindowClass kWindowClasses[] = {
     {"QKWinClass", CS_DBLCLKS, QKWindowsWindowProc},
     {"QKPopupWinClass", CS_DBLCLKS | CS_SAVEBITS, QKWindowsWindowProc},
@@ -321,6 +319,9 @@ bool QKWindowsDisplay::open() {
     QKWindowsOwnerWindowInstall(QKWindowsDisplayOwnerWindow);
     if (!registerClasses())
         return false;
+    // The players' movie windows are children of the stacks' windows.
+    QKMediaControlInstall(QKWindowsMediaControlProvider(
+        [](QKWindowRef window) { return window != nullptr ? window->handle : HWND(nullptr); }));
     m_source_dc = CreateCompatibleDC(nullptr);
     m_destination_dc = CreateCompatibleDC(nullptr);
     if (m_color_masks == nullptr && QKMemoryNew(3 * sizeof(uint32_t), m_color_masks)) {
