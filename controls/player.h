@@ -300,6 +300,9 @@ void QKPlayerMoveStackPlayers(QKStack *stack, QKWindowRef window);
 void QKPlayerStackUpdated(QKStack *stack);
 // The tool changed.
 void QKPlayerToolChanged();
+// Every open player is told that an object snapshot is drawn into the context (none: it has
+// been drawn), so that one that draws through its own window may draw into a buffer.
+void QKPlayerSnapshotDrawing(QKDrawingContext *context);
 // 0 not tried, 1 initialised, 2 failed; tried once here.
 uint32_t QKPlayerQuickTimeState();
 // The rectangle through the transform: the smallest holding rectangle, or the interior.

@@ -146,6 +146,11 @@ void QKPlayerToolChanged() {
         p->syncBuffer(nullptr);
 }
 
+void QKPlayerSnapshotDrawing(QKDrawingContext *context) {
+    for (QKPlayer *p = s_open_players; p != nullptr; p = p->getNextOpen())
+        p->syncBuffer(context);
+}
+
 // ---------------------------------------------------------------------------------------
 // Life cycle.
 

@@ -10,6 +10,8 @@
 // transforms are axis-aligned (translations and scales of stack views).
 #include "objects/object_shapes.h"
 
+#include "controls/player.h"
+
 #include "controls/graphic.h"
 
 #include "graphics/graphics_context.h"
@@ -449,13 +451,15 @@ QKImageBitmap *QKObject::snapshot(const QKRectangle *rect, const QKPoint *size, 
         } else {
             context.setOpacity(uint8_t(uint32_t(getBlendLevel()) * 255 / 100));
             context.setInk(kQKInkBlendSrcOver);
-            // Minimal form (controls): players are not built, so there is no open player to
-            // tell that a snapshot is being drawn.
+            // The open players learn that a snapshot is drawn (one that draws through its own
+            // window could then draw into a buffer), and that it has been drawn.
+            QKPlayerSnapshotDrawing(&context);
             bool layered = include_effects && control != nullptr && control->getBitmapEffects() != nullptr &&
                            context.beginLayerWithEffects(control->getBitmapEffects(), getRect());
             DrawIsolated(this, context, area);
             if (layered)
                 context.endLayer();
+            QKPlayerSnapshotDrawing(nullptr);
         }
     }
     bool drawn = QKGfxContextIsValid(gfx);
