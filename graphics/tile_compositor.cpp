@@ -11,6 +11,9 @@
 
 namespace {
 
+// Four words, for copies and fills a store at a time.
+typedef uint32_t QKTileWords __attribute__((vector_size(16)));
+
 constexpr uint32_t kInkSrcCopy = 3;
 constexpr uint32_t kInkBlendSrcOver = 29;
 // A tile's pixels follow a header whose first word says whether every pixel is opaque: such
@@ -144,8 +147,6 @@ void CopyRowScanned(uint32_t *destination, const uint32_t *source, int32_t width
 // A whole tile of a usual size copied four words at a time, the OR and the AND kept in
 // vectors over every row and reduced once at the end (a reduction per row cost as much as
 // the row's copy).
-typedef uint32_t QKTileWords __attribute__((vector_size(16)));
-
 template <int N>
 void CopyTileScanned(uint32_t *destination, const uint8_t *source, uint32_t stride, uint32_t &r_or,
                      uint32_t &r_and) {
@@ -358,8 +359,18 @@ bool CompositeRect(void *context, int32_t x, int32_t y, uint32_t color) {
     }
     QKGfxIntegerRectangle r = Intersect(QKGfxIntegerRectangle{x, y, size, size}, c.clip);
     if ((color >> 24) == 0xFF && CopiesOpaqueSource(c)) {
-        for (int32_t i = 0; i < r.height; i++)
-            FillRow(Destination(c, r.x, r.y + i), color, r.width);
+        uint8_t *row = reinterpret_cast<uint8_t *>(Destination(c, r.x, r.y));
+        size_t stride = c.raster.stride;
+        if (r.width == 32) {
+            // The common whole tile: its rows stepped through, four words a store.
+            QKTileWords words = {color, color, color, color};
+            for (int32_t i = 0; i < r.height; i++, row += stride)
+                for (int x = 0; x < 32; x += 4)
+                    memcpy(row + size_t(x) * 4, &words, sizeof words);
+            return true;
+        }
+        for (int32_t i = 0; i < r.height; i++, row += stride)
+            FillRow(reinterpret_cast<uint32_t *>(row), color, r.width);
         return true;
     }
     for (int32_t i = 0; i < r.height; i++)
