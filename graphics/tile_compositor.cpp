@@ -11,6 +11,9 @@
 
 namespace {
 
+// Four words, for copies and fills a store at a time.
+typedef uint32_t QKTileWords __attribute__((vector_size(16)));
+
 constexpr uint32_t kInkSrcCopy = 3;
 constexpr uint32_t kInkBlendSrcOver = 29;
 // A tile's pixels follow a header whose first word says whether every pixel is opaque: such
@@ -141,6 +144,26 @@ void CopyRowScanned(uint32_t *destination, const uint32_t *source, int32_t width
     }
 }
 
+// A whole tile of a usual size copied four words at a time, the OR and the AND kept in
+// vectors over every row and reduced once at the end (a reduction per row cost as much as
+// the row's copy).
+template <int N>
+void CopyTileScanned(uint32_t *destination, const uint8_t *source, uint32_t stride, uint32_t &r_or,
+                     uint32_t &r_and) {
+    QKTileWords a = {0, 0, 0, 0}, b = ~a;
+    for (int y = 0; y < N; y++, source += stride, destination += N) {
+        for (int x = 0; x < N; x += 4) {
+            QKTileWords words;
+            memcpy(&words, source + size_t(x) * 4, sizeof words);
+            memcpy(destination + x, &words, sizeof words);
+            a |= words;
+            b &= words;
+        }
+    }
+    r_or = a[0] | a[1] | a[2] | a[3];
+    r_and = b[0] & b[1] & b[2] & b[3];
+}
+
 // The copy of a tile, reading the OR and the AND of its words on the way.
 bool AllocateTileScanned(void *context, int32_t size, const void *pixels, uint32_t stride, void *&r_handle,
                          uint32_t &r_or, uint32_t &r_and) {
@@ -150,11 +173,23 @@ bool AllocateTileScanned(void *context, int32_t size, const void *pixels, uint32
         return false;
     uint32_t *copy = reinterpret_cast<uint32_t *>(block + kTileHeader);
     uint32_t any = 0, all = 0xFFFFFFFFu;
-    for (int32_t y = 0; y < size; y++)
-        CopyRowScanned(copy + size_t(size) * size_t(y),
-                       reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(pixels) +
-                                                          size_t(stride) * size_t(y)),
-                       size, any, all);
+    const uint8_t *source = static_cast<const uint8_t *>(pixels);
+    switch (size) {
+    case 16:
+        CopyTileScanned<16>(copy, source, stride, any, all);
+        break;
+    case 32:
+        CopyTileScanned<32>(copy, source, stride, any, all);
+        break;
+    case 64:
+        CopyTileScanned<64>(copy, source, stride, any, all);
+        break;
+    default:
+        for (int32_t y = 0; y < size; y++)
+            CopyRowScanned(copy + size_t(size) * size_t(y),
+                           reinterpret_cast<const uint32_t *>(source + size_t(stride) * size_t(y)), size, any, all);
+        break;
+    }
     WriteHeader(block, size, all);
     r_handle = copy;
     r_or = any;
@@ -324,8 +359,18 @@ bool CompositeRect(void *context, int32_t x, int32_t y, uint32_t color) {
     }
     QKGfxIntegerRectangle r = Intersect(QKGfxIntegerRectangle{x, y, size, size}, c.clip);
     if ((color >> 24) == 0xFF && CopiesOpaqueSource(c)) {
-        for (int32_t i = 0; i < r.height; i++)
-            FillRow(Destination(c, r.x, r.y + i), color, r.width);
+        uint8_t *row = reinterpret_cast<uint8_t *>(Destination(c, r.x, r.y));
+        size_t stride = c.raster.stride;
+        if (r.width == 32) {
+            // The common whole tile: its rows stepped through, four words a store.
+            QKTileWords words = {color, color, color, color};
+            for (int32_t i = 0; i < r.height; i++, row += stride)
+                for (int x = 0; x < 32; x += 4)
+                    memcpy(row + size_t(x) * 4, &words, sizeof words);
+            return true;
+        }
+        for (int32_t i = 0; i < r.height; i++, row += stride)
+            FillRow(reinterpret_cast<uint32_t *>(row), color, r.width);
         return true;
     }
     for (int32_t i = 0; i < r.height; i++)

@@ -196,19 +196,10 @@ static bool QKExecAppendKeyChars(const char *chars, uint32_t count, char *x_buff
     return true;
 }
 
-// The text formatReal gives the real. Under a numberFormat without fixed fraction digits
-// whose field is no wider than the shortest untrimmed text ("0.######" is 8 wide, "0" and
-// seven more), a whole number is its integer digits (minus zero "0").
+// The text formatReal gives the real.
 static bool QKExecAppendRealText(QKExecutionContext &context, double real, char *x_buffer, uint32_t &x_length) {
-    uint16_t max_fraction = context.numberFormatMaxFraction;
-    uint32_t shortest = max_fraction > 0 ? 2u + max_fraction : 1u;
-    if (context.numberFormatMinFraction == 0 && context.numberFormatWidth <= shortest && real > -2147483649.0 &&
-        real < 2147483648.0 && real == double(int64_t(real))) {
-        char digits[12];
-        char *end = digits + sizeof digits;
-        char *start = QKExecWriteIntegerDigits(int64_t(real), end);
-        return QKExecAppendKeyChars(start, uint32_t(end - start), x_buffer, x_length);
-    }
+    if (context.writesRealAsInteger(real))
+        return QKAppendKeyInteger(int32_t(real), x_buffer, x_length);
     QKFormatBuffer &buffer = s_format_scratch.buffer;
     uint32_t count = QKRealFormatIntoBuffer(buffer, real, context.numberFormatWidth, context.numberFormatMaxFraction,
                                             context.numberFormatMinFraction);
@@ -229,10 +220,7 @@ static bool QKExecAppendKeyText(QKExecutionContext &context, QKValueRef value, c
         QKNumberRef number = static_cast<QKNumberRef>(value);
         if (!QKNumberIsInteger(number))
             return QKExecAppendRealText(context, QKNumberFetchAsReal(number), x_buffer, x_length);
-        char digits[12];
-        char *end = digits + sizeof digits;
-        char *start = QKExecWriteIntegerDigits(QKNumberFetchAsInteger(number), end);
-        return QKExecAppendKeyChars(start, uint32_t(end - start), x_buffer, x_length);
+        return QKAppendKeyInteger(QKNumberFetchAsInteger(number), x_buffer, x_length);
     }
     case kQKValueTypeCodeName:
     case kQKValueTypeCodeString:
@@ -264,10 +252,7 @@ bool QKExecutionContext::convertToName(QKValueRef value, QKNameRef &r_name) {
             integer = QKNumberFetchAsInteger(number);
         } else {
             double real = QKNumberFetchAsReal(number);
-            uint16_t max_fraction = numberFormatMaxFraction;
-            uint32_t shortest = max_fraction > 0 ? 2u + max_fraction : 1u;
-            whole = numberFormatMinFraction == 0 && numberFormatWidth <= shortest && real > -2147483649.0 &&
-                    real < 2147483648.0 && real == double(int64_t(real));
+            whole = writesRealAsInteger(real);
             integer = whole ? int64_t(real) : 0;
         }
         if (whole) {
@@ -283,7 +268,7 @@ bool QKExecutionContext::convertToName(QKValueRef value, QKNameRef &r_name) {
     return QKNameCreateAndRelease(text, r_name);
 }
 
-bool QKExecutionContext::appendKeyText(const QKExecValue &piece, char *x_buffer, uint32_t &x_length) {
+bool QKExecutionContext::appendKeyTextOtherwise(const QKExecValue &piece, char *x_buffer, uint32_t &x_length) {
     if (piece.kind == kQKExecValueKindDouble)
         return QKExecAppendRealText(*this, piece.double_value, x_buffer, x_length);
     if (QKExecValueIsValueKind(piece.kind) || piece.kind == kQKExecValueKindNone)

@@ -71,6 +71,41 @@ constexpr uint16_t kQKExecErrorPrivacyAccess = 685;
 // The longest key text gathered in place; a longer one is made as a string.
 constexpr uint32_t kQKKeyTextLimit = 256;
 
+// Appends the decimal text of a 32-bit integer to a key buffer, written in place (no
+// scratch and no copy, 32-bit divisions); false when it does not fit.
+inline bool QKAppendKeyInteger(int32_t integer, char *x_buffer, uint32_t &x_length) {
+    uint32_t magnitude = integer < 0 ? 0u - uint32_t(integer) : uint32_t(integer);
+    uint32_t digits;
+    if (magnitude < 100000)
+        digits = magnitude < 100 ? (magnitude < 10 ? 1 : 2) : (magnitude < 1000 ? 3 : magnitude < 10000 ? 4 : 5);
+    else
+        digits = magnitude < 10000000 ? (magnitude < 1000000 ? 6 : 7)
+                                      : (magnitude < 100000000 ? 8 : magnitude < 1000000000 ? 9 : 10);
+    uint32_t count = digits + (integer < 0 ? 1u : 0u);
+    if (count > kQKKeyTextLimit - x_length)
+        return false;
+    char *p = x_buffer + x_length + count;
+    while (magnitude >= 100) {
+        uint32_t rest = magnitude / 100;
+        const char *pair = kQKDecimalDigitPairs + 2 * (magnitude - rest * 100);
+        p -= 2;
+        p[0] = pair[0];
+        p[1] = pair[1];
+        magnitude = rest;
+    }
+    if (magnitude >= 10) {
+        p -= 2;
+        p[0] = kQKDecimalDigitPairs[2 * magnitude];
+        p[1] = kQKDecimalDigitPairs[2 * magnitude + 1];
+    } else {
+        *--p = char('0' + magnitude);
+    }
+    if (integer < 0)
+        *--p = '-';
+    x_length += count;
+    return true;
+}
+
 class QKExecutionContext {
     // A context made before the value library starts (a static one) holds no delimiters.
     static QKStringRef retainedDelimiter(QKStringRef string) {
@@ -180,7 +215,21 @@ public:
     // Appends to a key buffer of kQKKeyTextLimit bytes the text convertToString gives the
     // record (a double, a value kind or none); false when it is not native characters or
     // does not fit (the buffer is then not to be used).
-    bool appendKeyText(const QKExecValue &piece, char *x_buffer, uint32_t &x_length);
+    bool appendKeyText(const QKExecValue &piece, char *x_buffer, uint32_t &x_length) {
+        // A counter or an index, the common key, inline.
+        if (piece.kind == kQKExecValueKindDouble && writesRealAsInteger(piece.double_value))
+            return QKAppendKeyInteger(int32_t(piece.double_value), x_buffer, x_length);
+        return appendKeyTextOtherwise(piece, x_buffer, x_length);
+    }
+    bool appendKeyTextOtherwise(const QKExecValue &piece, char *x_buffer, uint32_t &x_length);
+    // Whether the numberFormat writes this real as its integer digits (minus zero "0"): a
+    // whole number within 32 bits, under a format without fixed fraction digits whose field
+    // is no wider than the shortest untrimmed text ("0.######" is 8 wide, "0" and seven more).
+    bool writesRealAsInteger(double real) const {
+        uint32_t shortest = numberFormatMaxFraction > 0 ? 2u + numberFormatMaxFraction : 1u;
+        return numberFormatMinFraction == 0 && numberFormatWidth <= shortest && real > -2147483649.0 &&
+               real < 2147483648.0 && real == double(int64_t(real));
+    }
     // The name of a key buffer's text: kQKKeyName, or kQKKeyNameFailed when memory runs out.
     uint32_t nameOfKeyText(const char *chars, uint32_t length, QKNameRef &r_name);
     // A mutable copy of the string form.

@@ -652,6 +652,53 @@ TEST_F(TileCacheTest, KeptTileBlocksAndRenderBitmapCarryNothingIntoLaterFrames) 
     }
 }
 
+// A tile that differs from one colour in a single pixel, in any corner, even by one bit,
+// keeps its pixels (it is no one-colour tile), at every usual tile size; a
+// one-colour tile composited in part writes only the part.
+TEST_F(TileCacheTest, OnePixelInAnyCornerOfATileKeepsItFromBeingOneColour) {
+    cache->setCompositorType(1);
+    Layer back = Scenery({0, 0, 128, 96}, 0xFF0000FFu, true);
+    struct Odd {
+        const char *what;
+        uint32_t color;
+    } odds[] = {{"another colour", 0xFFFF0000u}, {"one bit less blue", 0xFF0000FEu}};
+    for (uint32_t size : {16u, 32u, 64u}) {
+        cache->setTileSize(size);
+        int32_t s = int32_t(size);
+        // Cell (1, 0): its first and last pixel of its first and last row.
+        for (QKGfxIntegerRectangle at : {QKGfxIntegerRectangle{s, 0, 1, 1}, QKGfxIntegerRectangle{2 * s - 1, 0, 1, 1},
+                                         QKGfxIntegerRectangle{s, s - 1, 1, 1},
+                                         QKGfxIntegerRectangle{2 * s - 1, s - 1, 1, 1}}) {
+            for (const Odd &odd : odds) {
+                SCOPED_TRACE(std::to_string(size) + " at " + RecordRect(at) + ": " + odd.what);
+                Layer pixel = Scenery(at, odd.color);
+                std::vector<Layer *> layers = {&pixel, &back};
+                cache->flush();
+                frame(layers);
+                ASSERT_TRUE(cache->isValid());
+                std::vector<uint32_t> want = Direct(128, 96, layers, 0);
+                ASSERT_NE(want[size_t(at.y) * 128 + size_t(at.x)], 0xFF0000FFu);
+                EXPECT_EQ(composite()->words, want);
+            }
+        }
+        // Cell (0, 0) is one colour: a region of a few of its columns and rows.
+        std::vector<Layer *> layers = {&back};
+        cache->flush();
+        frame(layers);
+        TileBufferSurface part(128, 96, 0x01010101u);
+        QKGfxRegionRef region = nullptr;
+        ASSERT_TRUE(QKGfxRegionCreate(region));
+        QKGfxRegionSetRect(region, {3, 2, 7, 5});
+        EXPECT_TRUE(cache->composite(&part, region));
+        QKGfxRegionDestroy(region);
+        for (int32_t y = 0; y < 96; y++)
+            for (int32_t x = 0; x < 128; x++) {
+                bool inside = x >= 3 && x < 10 && y >= 2 && y < 7;
+                ASSERT_EQ(part.at(x, y), inside ? 0xFF0000FFu : 0x01010101u) << size << ": " << x << "," << y;
+            }
+    }
+}
+
 // Scenery that nothing opaque covers is still part of the frame: its cells are flattened when
 // the frame ends (translucent layers alone, a card narrower than its last column of cells).
 TEST_F(TileCacheTest, SceneryNoOpaqueLayerCoversIsRenderedAtTheFrameEnd) {
