@@ -2,7 +2,6 @@
 // is not built yet is named in the step list at the top of its function and marked there.
 //
 // These steps wait for their subsystems and do nothing yet:
-// - Minimal form (printing): the printer's job settings;
 // - Minimal form (externals): at close, the stacks, open files (the services own them)
 //   and the date tables beyond the engine's English one.
 #include "engine/engine.h"
@@ -513,8 +512,10 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKsystemfileselector = QKdisplay->hasFeature(1);
     QKsystemcolorselector = QKdisplay->hasFeature(2);
     QKsystemprintselector = QKdisplay->hasFeature(3);
-    // The current and the system printer; resetting its job settings comes with printing.
+    // The current and the system printer.
     QKprinter = QKdisplay->createPrinter();
+    if (QKprinter != nullptr)
+        QKprinter->setDefaults();
 
     // The native theme, when the platform has one and it loads; it sets the look.
     QKThemeOpen();
@@ -603,7 +604,7 @@ int32_t QKEngineClose() {
     QKDebuggerStateReset();
 
     if (QKprinter != nullptr) {
-        QKprinter->finalizeDevice();
+        QKprinter->finalize();
         delete QKprinter;
         QKprinter = nullptr;
     }
