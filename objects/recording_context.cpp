@@ -728,6 +728,9 @@ void QKRecordingContext::render(const QKGroupMark *group) {
             if (g->effects != nullptr)
                 bounds = QKRectangleIntersect(QKBitmapEffectsComputeBounds(g->effects, g->effects_rect), m->clip);
         }
+        // Nothing outside the page reaches it, so the bitmap never covers more than the page.
+        if (m_root != nullptr)
+            bounds = QKRectangleIntersect(bounds, m_root->clip);
         if (IsEmpty(bounds))
             continue;
         QKGfxContextRef gfx = nullptr;
