@@ -44,11 +44,6 @@ QKRecordingContext::QKRecordingContext(const QKRectangle &page) : m_clip(page) {
 }
 
 QKRecordingContext::~QKRecordingContext() {
-    while (m_groups != nullptr) {
-        QKMarkGroupEntry *entry = m_groups;
-        m_groups = entry->previous;
-        std::free(entry);
-    }
     for (QKRecordedFill *f = m_fills_made; f != nullptr; f = f->replaced)
         if (f->pattern != nullptr)
             QKPatternRelease(f->pattern);
@@ -325,10 +320,19 @@ template <typename T> T *QKRecordingContext::appendMark(uint32_t kind, bool stro
 }
 
 bool QKRecordingContext::beginGroup(const QKBitmapEffects *effects, const QKRectangle *effects_rect) {
-    auto *entry = static_cast<QKMarkGroupEntry *>(std::malloc(sizeof(QKMarkGroupEntry)));
+    // Entries come from the arena and popped ones are reused, so that layers cost no heap
+    // allocation each.
+    QKMarkGroupEntry *entry = m_free_entries;
+    if (entry != nullptr)
+        m_free_entries = entry->previous;
+    else
+        entry = static_cast<QKMarkGroupEntry *>(allocate(sizeof(QKMarkGroupEntry)));
     QKGroupMark *group = entry != nullptr ? appendMark<QKGroupMark>(kQKMarkGroup, false, false) : nullptr;
     if (group == nullptr) {
-        std::free(entry);
+        if (entry != nullptr) {
+            entry->previous = m_free_entries;
+            m_free_entries = entry;
+        }
         m_record_failed = true;
         if (m_groups != nullptr)
             m_groups->nesting += 1;
@@ -376,7 +380,8 @@ void QKRecordingContext::endLayer() {
         return;
     QKMarkGroupEntry *entry = m_groups;
     m_groups = entry->previous;
-    std::free(entry);
+    entry->previous = m_free_entries;
+    m_free_entries = entry;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -277,6 +277,7 @@ private:
     bool m_fill_used = false;
     bool m_background_used = false;
     QKMarkGroupEntry *m_groups = nullptr;
+    QKMarkGroupEntry *m_free_entries = nullptr;
     QKRectangle *m_clips = nullptr;
     uint32_t m_clip_capacity = 0;
     uint32_t m_clip_count = 0;
