@@ -673,7 +673,10 @@ bool QKRecordingContext::drawTheme(int32_t type, const QKThemeElement &element) 
 
 bool QKRecordingContext::lockGfxContext(QKGfxContextRef &r_context) {
     m_locked_clip = m_clip;
-    if (IsEmpty(m_clip) || !QKGfxContextCreate(m_clip.width, m_clip.height, true, r_context)) {
+    r_context = nullptr;
+    if (IsEmpty(m_clip))
+        return false;
+    if (!QKGfxContextCreate(m_clip.width, m_clip.height, true, r_context)) {
         m_record_failed = true;
         r_context = nullptr;
         return false;

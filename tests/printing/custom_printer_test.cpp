@@ -310,6 +310,27 @@ TEST_F(CustomPrinter, UnsupportedMarksAreRasterisedAtFourTimesTheirBounds) {
     delete p;
 }
 
+TEST_F(CustomPrinter, AFallbackTooLargeToMakeFailsThePage) {
+    QKCustomPrinter *p = make();
+    ASSERT_NE(p, nullptr);
+    QKPrintJobDevice *device = nullptr;
+    ASSERT_EQ(p->openDevice(nullptr, device), 0);
+    // 3000 × 3000 at four times is 144 million pixels: over the bound, never allocated.
+    QKDrawingContext *context = nullptr;
+    ASSERT_EQ(device->beginArea({0, 0, 3000, 3000}, {0, 0, 612, 792}, context), 0);
+    context->drawEPS("%!", 2, true, 1, {0, 0, 3000, 3000});
+    context->fillRect({0, 0, 5, 5}, false);
+    EXPECT_EQ(device->endArea(context), 3);
+    for (const std::string &l : log.calls)
+        EXPECT_EQ(l.rfind("drawImage", 0), std::string::npos) << l;
+    // The flag is the page's: the next page prints.
+    ASSERT_EQ(device->beginArea({0, 0, 10, 10}, {0, 0, 10, 10}, context), 0);
+    context->fillRect({0, 0, 5, 5}, false);
+    EXPECT_EQ(device->endArea(context), 0);
+    EXPECT_EQ(p->closeDevice(device), 0);
+    delete p;
+}
+
 TEST_F(CustomPrinter, TextMarksAreRasterisedUntilGlyphRunsAreShaped) {
     QKCustomPrinter *p = make();
     ASSERT_NE(p, nullptr);
