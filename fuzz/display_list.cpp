@@ -91,8 +91,11 @@ public:
     bool beginGroup(const QKCustomPrinterGroup &g) override {
         CHECK(g.blend_mode >= 0 && g.blend_mode <= 22);
         CheckClip(g.clip);
+        // A refused group is not begun.
+        if ((answers & 8) != 0)
+            return false;
         depth += 1;
-        return (answers & 8) == 0;
+        return true;
     }
     bool endGroup() override {
         CHECK(depth > 0);
