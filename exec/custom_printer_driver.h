@@ -36,14 +36,14 @@ struct QKCustomPrinterPath {
 };
 
 // Image types: 1 opaque pixels, 2 pixels with binary alpha, 3 with partial alpha, 4-6
-// encoded data (PNG, GIF, JPEG). Pixels are 32-bit premultiplied, native-endian ARGB.
+// encoded data (GIF, JPEG, PNG). Pixels are 32-bit premultiplied, native-endian ARGB.
 enum : int32_t {
     kQKCustomPrinterImageOpaque = 1,
     kQKCustomPrinterImageBinaryAlpha = 2,
     kQKCustomPrinterImagePartialAlpha = 3,
-    kQKCustomPrinterImagePNG = 4,
-    kQKCustomPrinterImageGIF = 5,
-    kQKCustomPrinterImageJPEG = 6,
+    kQKCustomPrinterImageGIF = 4,
+    kQKCustomPrinterImageJPEG = 5,
+    kQKCustomPrinterImagePNG = 6,
 };
 
 struct QKCustomPrinterImage {
