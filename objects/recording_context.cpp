@@ -137,11 +137,15 @@ bool QKRecordingContext::ensureBackground(bool writable) {
     return true;
 }
 
+// A colour replaces a gradient paint, as it does on a graphics context: a record carrying a
+// gradient is not kept for its colour alone.
 void QKRecordingContext::setForeground(const QKColor &color) {
-    if (m_fill != nullptr && SameRGB(m_fill->color, color))
+    if (m_fill != nullptr && SameRGB(m_fill->color, color) && m_fill->gradient == nullptr)
         return;
-    if (ensureFill(true))
+    if (ensureFill(true)) {
         m_fill->color = color;
+        m_fill->gradient = nullptr;
+    }
 }
 
 void QKRecordingContext::setBackground(const QKColor &color) {
@@ -299,6 +303,7 @@ template <typename T> T *QKRecordingContext::appendMark(uint32_t kind, bool stro
     std::memset(static_cast<void *>(mark), 0, sizeof(T));
     mark->kind = kind;
     mark->clip = m_clip;
+    mark->quality = m_quality;
     if (stroke) {
         mark->stroke = m_stroke;
         m_stroke_used = true;
@@ -805,7 +810,7 @@ bool QKRecordingContext::replayMark(QKDrawingContext &target, const QKMark *mark
         target.setFillStyle(f->fill_style, f->pattern, f->origin_x, f->origin_y);
         target.setGradient(f->gradient);
     }
-    target.setQuality(mark->fill != nullptr && mark->fill->gradient != nullptr ? kQKQualitySmooth : kQKQualityNormal);
+    target.setQuality(mark->fill != nullptr && mark->fill->gradient != nullptr ? kQKQualitySmooth : mark->quality);
     target.setClip(c);
     bool stroked = mark->stroke != nullptr;
     switch (mark->kind) {

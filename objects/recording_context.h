@@ -56,6 +56,8 @@ struct QKMark {
     QKRectangle clip;
     QKRecordedStroke *stroke;
     QKRecordedFill *fill;
+    // The quality in force, replayed so that a fallback draws as the screen does.
+    uint8_t quality;
 };
 
 struct QKLineMark : QKMark {
@@ -172,7 +174,7 @@ public:
     void setOrigin(int16_t, int16_t) override {}
     void clearOrigin() override {}
 
-    void setQuality(uint8_t) override {}
+    void setQuality(uint8_t quality) override { m_quality = quality; }
     void setInk(uint8_t ink) override { m_ink = ink; }
     uint8_t getInk() const override { return m_ink; }
     void setOpacity(uint8_t opacity) override { m_opacity = opacity; }
@@ -267,6 +269,7 @@ private:
     struct Block;
 
     uint8_t m_ink = kQKInkSrcCopy;
+    uint8_t m_quality = kQKQualityNormal;
     uint8_t m_opacity = 255;
     QKRectangle m_clip;
     QKRecordedStroke *m_stroke = nullptr;
