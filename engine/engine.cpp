@@ -3,9 +3,6 @@
 //
 // At close, the stacks and open files are left to the system services that own them, and
 // the system's date table to the provider that keeps it.
-//
-// These steps wait for their subsystems and do nothing yet:
-// - Minimal form (printing): the printer's job settings.
 #include "engine/engine.h"
 
 #include <cerrno>
@@ -514,8 +511,10 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKsystemfileselector = QKdisplay->hasFeature(1);
     QKsystemcolorselector = QKdisplay->hasFeature(2);
     QKsystemprintselector = QKdisplay->hasFeature(3);
-    // The current and the system printer; resetting its job settings comes with printing.
+    // The current and the system printer.
     QKprinter = QKdisplay->createPrinter();
+    if (QKprinter != nullptr)
+        QKprinter->setDefaults();
 
     // The native theme, when the platform has one and it loads; it sets the look.
     QKThemeOpen();
@@ -604,7 +603,7 @@ int32_t QKEngineClose() {
     QKDebuggerStateReset();
 
     if (QKprinter != nullptr) {
-        QKprinter->finalizeDevice();
+        QKprinter->finalize();
         delete QKprinter;
         QKprinter = nullptr;
     }

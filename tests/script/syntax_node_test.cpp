@@ -88,8 +88,8 @@ TEST_F(SyntaxNodeTest, HandlerWordWhereAStatementIsExpectedNeverParses) {
 
     // A command whose class is not built yet fails its parse rather than running as a bare
     // node.
-    Tokens other(u"  rotate image 1 by 90");
-    QKStatement *unbuilt = QKNewStatement(CodeOf(kQKKeywordTableStatements, "rotate"));
+    Tokens other(u"  print card 1");
+    QKStatement *unbuilt = QKNewStatement(CodeOf(kQKKeywordTableStatements, "print"));
     ASSERT_NE(unbuilt, nullptr);
     EXPECT_NE(typeid(*unbuilt), typeid(QKStatement));
     EXPECT_EQ(unbuilt->parse(other.tokenizer), 0);

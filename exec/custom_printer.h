@@ -1,0 +1,85 @@
+// The custom printer "pdf": cards are recorded into a display list per page and replayed into
+// a driver that the library "sflpdfprinter.dll" beside the engine creates. What the driver
+// cannot draw itself is rasterised at four times the page resolution and handed over as an
+// image.
+#pragma once
+
+#include "exec/custom_printer_driver.h"
+#include "objects/recording_context.h"
+#include "runtime/printer.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+typedef std::vector<std::pair<std::string, std::string>> QKCustomPrinterOptions;
+
+class QKCustomPrinterJob;
+
+class QKCustomPrinter : public QKPrinter {
+public:
+    // Null unless the name is "pdf" (caseless) and the driver library gives a driver; a
+    // failure adds execution error 709. The settings are copied from the current printer.
+    static QKCustomPrinter *create(QKStringRef name, QKStringRef output_file, const QKCustomPrinterOptions *options);
+    // Tests: the creation function used instead of the library's (null: the library again,
+    // tried afresh).
+    static void setCreateFunctionForTesting(QKCustomPrinterCreateFunction function);
+
+    ~QKCustomPrinter() override;
+
+    void resetDevice() override {}
+    void finalizeDevice() override {}
+    bool selectDeviceByName(QKStringRef name) override;
+    bool selectDeviceBySettings(QKDataRef settings) override;
+    char *copyDeviceName() override;
+    bool copyDeviceSettings(void *&r_bytes, size_t &r_length) override;
+    void syncDevice() override { m_changed = false; }
+    int32_t runPrinterDialog(bool, QKWindowRecord *) override { return kQKPrinterDialogUnavailable; }
+    int32_t runPageSetupDialog(bool, QKWindowRecord *) override { return kQKPrinterDialogUnavailable; }
+    int32_t openDevice(QKStringRef title, QKPrintJobDevice *&r_device) override;
+    int32_t closeDevice(QKPrintJobDevice *device) override;
+
+private:
+    QKCustomPrinter(QKStringRef name, QKCustomPrinterDriver *driver);
+
+    QKStringRef m_name;
+    QKCustomPrinterDriver *m_driver;
+    QKCustomPrinterOptions m_options;
+};
+
+class QKCustomPrinterContext : public QKRecordingContext {
+public:
+    QKCustomPrinterContext(QKCustomPrinterDriver *driver, const QKRectangle &page);
+
+    // Device = page × scale + offset; every clip is clamped to the paper.
+    void setDeviceMapping(double scale_x, double scale_y, double offset_x, double offset_y,
+                          const QKCustomPrinterRectangle &paper);
+    bool hasPrintFailed() const { return m_failed || hasFailed(); }
+
+    bool canDrawMarkNatively(const QKMark *mark) override;
+    void drawMark(const QKMark *mark) override;
+    bool beginRasterFallback(const QKRectangle &rect, QKGfxContextRef &r_context) override;
+    void endRasterFallback(uint32_t value) override;
+
+private:
+    QKCustomPrinterRectangle mapClip(const QKRectangle &rect) const;
+    QKCustomPrinterTransform pageTransform() const;
+    void sendPath(const QKMark *mark, QKPath *path, bool even_odd);
+    void sendPathData(const QKMark *mark, const uint8_t *commands, uint32_t command_count, const QKPathPoint *points,
+                      uint32_t point_count, bool even_odd);
+    void sendImage(const QKImageMark *mark);
+    void sendGroup(const QKGroupMark *mark);
+    bool makePaint(const QKRecordedFill *fill, QKCustomPrinterPaint &r_paint,
+                   std::vector<QKCustomPrinterGradientStop> &r_stops);
+
+    QKCustomPrinterDriver *m_driver;
+    double m_scale_x = 1.0, m_scale_y = 1.0, m_offset_x = 0.0, m_offset_y = 0.0;
+    QKCustomPrinterRectangle m_paper = {0, 0, 0, 0};
+    bool m_failed = false;
+    QKRectangle m_fallback_rect = {0, 0, 0, 0};
+    int32_t m_fallback_scale = 4;
+    QKGfxContextRef m_fallback = nullptr;
+};
+
+// The blend mode of an ink, or -1 when it has none.
+int32_t QKCustomPrinterBlendModeOfInk(uint8_t ink);

@@ -1,0 +1,176 @@
+// The PDF driver library over cairo: pages printed through the custom printer into a file,
+// read back with poppler's tools: the page size (swapped when landscape), the pixels at 72
+// and 144 dpi against the drawing's own colours, the destinations, links and the outline.
+#ifdef QK_PDF_DRIVER_PATH
+
+#include "engine_world.h"
+
+#include "exec/custom_printer.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Shell(const std::string &command) {
+    std::string out;
+    if (FILE *p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+bool HaveTool(const char *tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+QKColor Rgb(uint8_t r, uint8_t g, uint8_t b) {
+    return QKColor{0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b, uint16_t(r * 257), uint16_t(g * 257),
+                   uint16_t(b * 257), 0};
+}
+
+// A PPM's pixel.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool read(const std::string &path) {
+        FILE *f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr)
+            return false;
+        int max = 0;
+        bool ok = std::fscanf(f, "P6 %d %d %d", &width, &height, &max) == 3 && max == 255;
+        std::fgetc(f);
+        rgb.resize(size_t(width) * height * 3);
+        ok = ok && std::fread(rgb.data(), 1, rgb.size(), f) == rgb.size();
+        std::fclose(f);
+        return ok;
+    }
+    std::string at(int x, int y) const {
+        const unsigned char *p = &rgb[(size_t(y) * width + x) * 3];
+        char t[16];
+        std::snprintf(t, sizeof t, "%02x%02x%02x", p[0], p[1], p[2]);
+        return t;
+    }
+};
+
+class PDFDriver : public EngineWorld {
+protected:
+    void SetUp() override {
+        EngineWorld::SetUp();
+        m_module = dlopen(QK_PDF_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(m_module, nullptr) << dlerror();
+        auto create = reinterpret_cast<QKCustomPrinterCreateFunction>(dlsym(m_module, "QKCustomPrinterCreate"));
+        ASSERT_NE(create, nullptr);
+        QKCustomPrinter::setCreateFunctionForTesting(create);
+        if (!HaveTool("pdfinfo") || !HaveTool("pdftoppm"))
+            GTEST_SKIP() << "poppler-utils are not installed (deps/install-tools.sh host)";
+    }
+    void TearDown() override {
+        QKCustomPrinter::setCreateFunctionForTesting(nullptr);
+        EngineWorld::TearDown();
+    }
+    // Prints one page of the drawing into the file; answers the device results.
+    std::string print(const std::string &file, int32_t orientation, void (*draw)(QKDrawingContext &)) {
+        QKStringRef name = nullptr, out = nullptr;
+        QKStringCreateWithCString("pdf", name);
+        QKStringCreateWithCString(file.c_str(), out);
+        QKCustomPrinter *p = QKCustomPrinter::create(name, out, nullptr);
+        QKValueRelease(name);
+        QKValueRelease(out);
+        if (p == nullptr)
+            return "no printer";
+        p->setPageOrientation(orientation);
+        QKRectangle page = p->getPageRectangle();
+        QKPrintJobDevice *device = nullptr;
+        std::string results = std::to_string(p->openDevice(nullptr, device));
+        if (device != nullptr) {
+            QKDrawingContext *context = nullptr;
+            QKPrinterRectangle all = {0, 0, double(page.width), double(page.height)};
+            results += std::to_string(device->beginArea(all, all, context));
+            if (context != nullptr) {
+                draw(*context);
+                results += std::to_string(device->endArea(context));
+            }
+            results += std::to_string(device->anchor("top", 10, 10));
+            results += std::to_string(device->link("https://example.com/", {50, 60, 150, 90}, 2));
+            results += std::to_string(device->bookmark("Chapter", 10, 10, 0, false));
+            results += std::to_string(device->endPage());
+            results += std::to_string(p->closeDevice(device));
+        }
+        delete p;
+        return results;
+    }
+    void *m_module = nullptr;
+};
+
+void Drawing(QKDrawingContext &c) {
+    c.setForeground(Rgb(255, 255, 255));
+    c.fillRect({0, 0, 612, 792}, false);
+    c.setForeground(Rgb(255, 0, 0));
+    c.fillRect({100, 100, 200, 100}, false);
+    c.setForeground(Rgb(0, 0, 255));
+    c.setOpacity(128);
+    c.beginLayer(false);
+    c.setOpacity(255);
+    c.fillRect({400, 300, 100, 100}, false);
+    c.endLayer();
+    c.setForeground(Rgb(0, 128, 0));
+    c.setLineAttributes(4, 0, kQKCapButt, kQKJoinMiter);
+    c.drawRect({100, 400, 200, 200}, true);
+}
+
+TEST_F(PDFDriver, PagesCarrySizePixelsAnchorsLinksAndTheOutline) {
+    std::string file = std::string(QK_PDF_TESTTMP) + "/print_portrait.pdf";
+    EXPECT_EQ(print(file, 0, Drawing), "00000000");
+    std::string info = Shell("pdfinfo '" + file + "'");
+    EXPECT_NE(info.find(" 612 x 792 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+    for (int dpi : {72, 144}) {
+        std::string base = std::string(QK_PDF_TESTTMP) + "/print_portrait_" + std::to_string(dpi);
+        Shell("pdftoppm -r " + std::to_string(dpi) + " -singlefile '" + file + "' '" + base + "'");
+        Picture picture;
+        ASSERT_TRUE(picture.read(base + ".ppm")) << dpi;
+        int k = dpi / 72;
+        EXPECT_EQ(picture.width, 612 * k);
+        EXPECT_EQ(picture.at(200 * k, 150 * k), "ff0000") << dpi; // the red fill
+        EXPECT_EQ(picture.at(50 * k, 50 * k), "ffffff") << dpi;
+        // The blue square at half opacity over white: 127 or 128 in red and green.
+        std::string half = picture.at(450 * k, 350 * k);
+        EXPECT_TRUE(half == "7f7fff" || half == "8080ff" || half == "7f7ffe") << half;
+        // The green frame drawn inside its rectangle, 4 wide: at x 101, not at 105.
+        EXPECT_EQ(picture.at(101 * k, 500 * k), "008000") << dpi;
+        EXPECT_EQ(picture.at(106 * k, 500 * k), "ffffff") << dpi;
+        std::remove((base + ".ppm").c_str());
+    }
+    std::string dests = Shell("pdfinfo -dests '" + file + "'");
+    EXPECT_NE(dests.find("top"), std::string::npos) << dests;
+    if (HaveTool("pdftohtml")) {
+        std::string xml = Shell("pdftohtml -xml -stdout -i -q '" + file + "'");
+        EXPECT_NE(xml.find("<item page=\"1\">Chapter</item>"), std::string::npos) << xml;
+    }
+    // The link's annotation: poppler's XML lists links over text only, so read the object.
+    std::string bytes = Shell("cat '" + file + "'");
+    EXPECT_NE(bytes.find("/URI (https://example.com/)"), std::string::npos);
+    EXPECT_NE(bytes.find("/Subtype /Link"), std::string::npos);
+    std::remove(file.c_str());
+}
+
+TEST_F(PDFDriver, LandscapePagesAreSwapped) {
+    std::string file = std::string(QK_PDF_TESTTMP) + "/print_landscape.pdf";
+    EXPECT_EQ(print(file, 2, [](QKDrawingContext &c) { c.fillRect({0, 0, 10, 10}, false); }), "00000000");
+    std::string info = Shell("pdfinfo '" + file + "'");
+    EXPECT_NE(info.find(" 792 x 612 pts"), std::string::npos) << info;
+    std::remove(file.c_str());
+}
+
+} // namespace
+
+#endif
