@@ -68,13 +68,22 @@ struct WorkerStart {
     void *data;
 };
 
-void WorkerMain(WorkerStart start) {
-    start.work(start.data);
+// Hands a completion to the main thread, ending a sockets' poll that sleeps: the wait then
+// takes it up at once rather than at the end of its step.
+void PostCompletion(void (*completion)(void *), void *data) {
     QKWorkerPostRoutine post = s_post;
     // A queue that refuses (shut down) leaves the completion to ours, which nobody may run
     // again: the request is then lost with the process, never touched freed.
-    if (post == nullptr || !post(start.completion, start.data))
-        QueuePost(start.completion, start.data);
+    if (post == nullptr || !post(completion, data))
+        QueuePost(completion, data);
+    if (const QKSocketProvider *provider = QKSocketProviderGet())
+        if (provider->wake != nullptr)
+            provider->wake();
+}
+
+void WorkerMain(WorkerStart start) {
+    start.work(start.data);
+    PostCompletion(start.completion, start.data);
 }
 
 } // namespace
@@ -191,6 +200,43 @@ static void ForwardCompletion(void *data) {
         FreeForward(request);
 }
 
+// A host written as four decimal numbers of at most 255 ("127.0.0.1"), without leading zeros
+// (which some systems read as octal), and no service: the address needs no lookup.
+static bool ParseDottedAddress(const char *host, const char *service, uint32_t &r_address) {
+    if (host == nullptr || service != nullptr)
+        return false;
+    uint8_t bytes[4];
+    const char *p = host;
+    for (int part = 0; part < 4; part++) {
+        if (part > 0 && *p++ != '.')
+            return false;
+        if (*p < '0' || *p > '9' || (p[0] == '0' && p[1] >= '0' && p[1] <= '9'))
+            return false;
+        uint32_t value = 0;
+        for (int digits = 0; *p >= '0' && *p <= '9'; p++)
+            if (++digits > 3 || (value = value * 10 + uint32_t(*p - '0')) > 255)
+                return false;
+        bytes[part] = uint8_t(value);
+    }
+    if (*p != 0)
+        return false;
+    std::memcpy(&r_address, bytes, 4); // network order is the text's order
+    return true;
+}
+
+// The numeric address as the lookup's answer, without a worker.
+static void NumericWork(QKNameLookupRequest *request, uint32_t address) {
+    request->result = QKSocketAddressListCreate(1);
+    request->error = request->result != nullptr ? 0 : kQKSocketErrorNotConnected;
+    request->succeeded = request->result != nullptr;
+    if (request->succeeded) {
+        QKSocketAddress &a = request->result->addresses[0];
+        std::memset(&a, 0, sizeof(a));
+        a.family = kQKSocketFamilyIPv4;
+        a.address = address;
+    }
+}
+
 bool QKNameLookupStart(const char *host, const char *service, int32_t flags, bool synchronous,
                        QKNameLookupCallback callback, void *data) {
     auto *request = new (std::nothrow) QKNameLookupRequest{};
@@ -207,6 +253,20 @@ bool QKNameLookupStart(const char *host, const char *service, int32_t flags, boo
     request->callback = callback;
     request->callback_data = data;
     s_pending++;
+    uint32_t numeric = 0;
+    if (ParseDottedAddress(host, service, numeric)) {
+        // Answered at once, but the callback still runs as a worker's would: synchronously
+        // before the return, else later from the main thread's queue, never inside the call.
+        NumericWork(request, numeric);
+        if (synchronous) {
+            ForwardCompletion(request);
+            bool succeeded = request->succeeded;
+            FreeForward(request);
+            return succeeded;
+        }
+        PostCompletion(ForwardCompletion, request);
+        return true;
+    }
     if (!QKWorkerRun(ForwardWork, ForwardCompletion, request)) {
         s_pending--;
         FreeForward(request);

@@ -314,6 +314,7 @@ void QKSocketsDestroyAll() {
     std::free(QKsockets);
     QKsockets = nullptr;
     QKsocketcount = 0;
+    QKSocketReadRequestsTrim();
 }
 
 // The handle of a closing record may be borrowed by datagram children: they lose it too, so
