@@ -157,6 +157,28 @@ TEST_F(Sockets, QueuedReadUntilTheEndCompletesAtThePeersClose) {
     }
 }
 
+TEST_F(Sockets, QueuedReadsOfMixedFormsEachGetTheirOwnBytes) {
+    // Requests are reused from read to read: each must start from its own form, never from
+    // what the one before it left (a longer until text than the last, a count after a text).
+    Peer peer("s = stream_server()\n"
+              "c, _ = s.accept(); c.settimeout(5); c.recv(1)\n"
+              "c.sendall(b'abxy12<<<END>>>3456tail'); c.close()\n");
+    QKSocket *s = open(peer.name(), nullptr);
+    ASSERT_NE(s, nullptr);
+    readQueued(s, 0, "xy");
+    readQueued(s, 2, nullptr);
+    readQueued(s, 0, "<<<END>>>");
+    readQueued(s, 0, "6");
+    readQueued(s, 0, "\x04");
+    write(s, "!", nullptr);
+    ASSERT_TRUE(waitFor([&] { return recorder.received.size() == 6; }));
+    std::vector<std::string> expected;
+    for (const char *data : {"abxy", "12", "<<<END>>>", "3456", "tail"})
+        expected.push_back("gotData(" + peer.name() + "," + data + ")");
+    expected.push_back("socketClosed(" + peer.name() + ")");
+    EXPECT_EQ(recorder.received, expected);
+}
+
 TEST_F(Sockets, BlockingReadFromSilentPeerTimesOut) {
     QKsockettimeout = 0.2;
     Peer peer(Sender("b''", false));
