@@ -47,7 +47,8 @@ CompletionQueue &Queue() {
 QKWorkerPostRoutine s_post;
 uint32_t s_pending; // main thread only
 
-bool QueuePost(void (*run)(void *), void *data) {
+// Appends to our queue; wakes the main thread's wait unless told it will look anyway.
+bool QueuePost(void (*run)(void *), void *data, bool wake = true) {
     Completion *c = new (std::nothrow) Completion{nullptr, run, data};
     if (c == nullptr)
         return false;
@@ -58,7 +59,8 @@ bool QueuePost(void (*run)(void *), void *data) {
         q.tail = &c->next;
     }
     q.posted.notify_all();
-    QKDisplayGetPlatform().wake();
+    if (wake)
+        QKDisplayGetPlatform().wake();
     return true;
 }
 
@@ -68,14 +70,17 @@ struct WorkerStart {
     void *data;
 };
 
-// Hands a completion to the main thread, ending a sockets' poll that sleeps: the wait then
-// takes it up at once rather than at the end of its step.
-void PostCompletion(void (*completion)(void *), void *data) {
+// Hands a completion to the main thread. From a worker it also ends a sockets' poll that
+// sleeps, so that the wait takes it up at once rather than at the end of its step; the main
+// thread posting is not asleep, and a wake would cost it a system call.
+void PostCompletion(void (*completion)(void *), void *data, bool from_worker) {
     QKWorkerPostRoutine post = s_post;
     // A queue that refuses (shut down) leaves the completion to ours, which nobody may run
     // again: the request is then lost with the process, never touched freed.
     if (post == nullptr || !post(completion, data))
         QueuePost(completion, data);
+    if (!from_worker)
+        return;
     if (const QKSocketProvider *provider = QKSocketProviderGet())
         if (provider->wake != nullptr)
             provider->wake();
@@ -83,7 +88,7 @@ void PostCompletion(void (*completion)(void *), void *data) {
 
 void WorkerMain(WorkerStart start) {
     start.work(start.data);
-    PostCompletion(start.completion, start.data);
+    PostCompletion(start.completion, start.data, true);
 }
 
 } // namespace
@@ -237,8 +242,17 @@ static void NumericWork(QKNameLookupRequest *request, uint32_t address) {
     }
 }
 
-bool QKNameLookupStart(const char *host, const char *service, int32_t flags, bool synchronous,
-                       QKNameLookupCallback callback, void *data) {
+// Whether the main thread's wait sleeps in the sockets' poll, which runs our queue before it
+// looks at the sockets (poll mode, a socket open, a provider that can be woken).
+static bool SocketPollIsTheSleep() {
+    const QKSocketProvider *provider = QKSocketProviderGet();
+    return QKsocketcount > 0 && provider != nullptr && provider->wake != nullptr;
+}
+
+// for_socket: the callback is a socket's, whose outcome the sockets' poll sees (the connect
+// started, or the error posted with the socket's activity set).
+static bool LookupStart(const char *host, const char *service, int32_t flags, bool synchronous,
+                        QKNameLookupCallback callback, void *data, bool for_socket) {
     auto *request = new (std::nothrow) QKNameLookupRequest{};
     if (request == nullptr)
         return false;
@@ -264,7 +278,11 @@ bool QKNameLookupStart(const char *host, const char *service, int32_t flags, boo
             FreeForward(request);
             return succeeded;
         }
-        PostCompletion(ForwardCompletion, request);
+        // A socket's: the poll that sleeps next runs it before its look, so the connect
+        // goes out in that same turn and no event is set and reset for it.
+        if (for_socket && SocketPollIsTheSleep() && QueuePost(ForwardCompletion, request, false))
+            return true;
+        PostCompletion(ForwardCompletion, request, false);
         return true;
     }
     if (!QKWorkerRun(ForwardWork, ForwardCompletion, request)) {
@@ -278,6 +296,11 @@ bool QKNameLookupStart(const char *host, const char *service, int32_t flags, boo
     bool succeeded = request->succeeded;
     FreeForward(request);
     return succeeded;
+}
+
+bool QKNameLookupStart(const char *host, const char *service, int32_t flags, bool synchronous,
+                       QKNameLookupCallback callback, void *data) {
+    return LookupStart(host, service, flags, synchronous, callback, data, false);
 }
 
 static void ReverseWork(void *data) {
@@ -434,7 +457,7 @@ bool QKSocketsResolveHostPort(QKStringRef name, QKSocketAddress &r_address, QKNa
     r_address.family = kQKSocketFamilyIPv4;
     r_address.port = ToNetwork16(port);
     bool ok = callback == nullptr ? QKNameLookupStart(host, nullptr, 1, true, CopyFirstAddress, &r_address)
-                                  : QKNameLookupStart(host, nullptr, 1, false, callback, data);
+                                  : LookupStart(host, nullptr, 1, false, callback, data, true);
     std::free(host);
     return ok;
 }

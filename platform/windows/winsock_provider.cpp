@@ -135,7 +135,16 @@ void Close(QKSocketHandle handle) {
     closesocket(SOCKET(handle));
 }
 
+// A socket that accept returns has its listener's properties, non-blocking included (the
+// layer's listeners all are), so the layer's call for it costs nothing; under Wine each
+// ioctlsocket is a round trip to the server.
+SOCKET s_just_accepted = INVALID_SOCKET;
+
 int32_t SetNonBlocking(QKSocketHandle handle) {
+    if (SOCKET(handle) == s_just_accepted) {
+        s_just_accepted = INVALID_SOCKET;
+        return 0;
+    }
     u_long on = 1;
     return Result(ioctlsocket(SOCKET(handle), FIONBIO, &on));
 }
@@ -171,6 +180,7 @@ QKSocketHandle Accept(QKSocketHandle handle, QKSocketAddress &r_peer) {
     sockaddr_in in = {};
     int length = sizeof(in);
     SOCKET s = accept(SOCKET(handle), reinterpret_cast<sockaddr *>(&in), &length);
+    s_just_accepted = s;
     if (s != INVALID_SOCKET)
         r_peer = FromSystem(in);
     return FromSystem(s);
