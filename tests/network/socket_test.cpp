@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -490,6 +491,27 @@ TEST_F(Sockets, BlockingWriteAfterPeerCloseReportsTheError) {
         write(s, big, nullptr);
     std::string result = ResultText();
     EXPECT_TRUE(result == "socket closed" || result.rfind("Error ", 0) == 0) << result;
+}
+
+TEST_F(Sockets, WakeEndsAPollThatSleeps) {
+    // Poll mode sleeps in the provider's poll; a lookup finishing on a worker wakes it.
+    ASSERT_TRUE(QKSocketsStartup());
+    const QKSocketProvider *p = QKSocketProviderGet();
+    ASSERT_NE(p->wake, nullptr);
+    // Woken before the poll starts and from another thread while it may sleep: neither
+    // poll sleeps its 60 seconds.
+    for (bool before : {true, false}) {
+        std::thread waker;
+        if (before)
+            p->wake();
+        else
+            waker = std::thread([p] { p->wake(); });
+        double start = QKSocketsNow();
+        EXPECT_EQ(p->poll(nullptr, 0, 60.0), 0) << before;
+        EXPECT_LT(QKSocketsNow() - start, 30.0) << before;
+        if (waker.joinable())
+            waker.join();
+    }
 }
 
 TEST_F(Sockets, DeletingTheTargetClosesItsSockets) {
