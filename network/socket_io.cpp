@@ -319,7 +319,9 @@ void QKSocket::readAvailable() {
     if (handle != 0) {
         const QKSocketProvider &p = QKSocketsProvider();
         uint32_t size = kReceiveSize;
-        if (!secure) {
+        // The count of ready bytes only sizes the buffer's growth: with a whole receive's room
+        // already free it is not asked (each ask is a system call, under Wine a round trip).
+        if (!secure && uint64_t(start) + held + kReceiveSize > capacity) {
             uint32_t ready = 0;
             if (p.bytesReady(handle, ready) != 0 || ready == 0)
                 ready = 1;
