@@ -47,7 +47,8 @@ CompletionQueue &Queue() {
 QKWorkerPostRoutine s_post;
 uint32_t s_pending; // main thread only
 
-bool QueuePost(void (*run)(void *), void *data) {
+// Appends to our queue; wakes the main thread's wait unless told it will look anyway.
+bool QueuePost(void (*run)(void *), void *data, bool wake = true) {
     Completion *c = new (std::nothrow) Completion{nullptr, run, data};
     if (c == nullptr)
         return false;
@@ -58,7 +59,8 @@ bool QueuePost(void (*run)(void *), void *data) {
         q.tail = &c->next;
     }
     q.posted.notify_all();
-    QKDisplayGetPlatform().wake();
+    if (wake)
+        QKDisplayGetPlatform().wake();
     return true;
 }
 
@@ -68,13 +70,25 @@ struct WorkerStart {
     void *data;
 };
 
-void WorkerMain(WorkerStart start) {
-    start.work(start.data);
+// Hands a completion to the main thread. From a worker it also ends a sockets' poll that
+// sleeps, so that the wait takes it up at once rather than at the end of its step; the main
+// thread posting is not asleep, and a wake would cost it a system call.
+void PostCompletion(void (*completion)(void *), void *data, bool from_worker) {
     QKWorkerPostRoutine post = s_post;
     // A queue that refuses (shut down) leaves the completion to ours, which nobody may run
     // again: the request is then lost with the process, never touched freed.
-    if (post == nullptr || !post(start.completion, start.data))
-        QueuePost(start.completion, start.data);
+    if (post == nullptr || !post(completion, data))
+        QueuePost(completion, data);
+    if (!from_worker)
+        return;
+    if (const QKSocketProvider *provider = QKSocketProviderGet())
+        if (provider->wake != nullptr)
+            provider->wake();
+}
+
+void WorkerMain(WorkerStart start) {
+    start.work(start.data);
+    PostCompletion(start.completion, start.data, true);
 }
 
 } // namespace
@@ -191,8 +205,54 @@ static void ForwardCompletion(void *data) {
         FreeForward(request);
 }
 
-bool QKNameLookupStart(const char *host, const char *service, int32_t flags, bool synchronous,
-                       QKNameLookupCallback callback, void *data) {
+// A host written as four decimal numbers of at most 255 ("127.0.0.1"), without leading zeros
+// (which some systems read as octal), and no service: the address needs no lookup.
+static bool ParseDottedAddress(const char *host, const char *service, uint32_t &r_address) {
+    if (host == nullptr || service != nullptr)
+        return false;
+    uint8_t bytes[4];
+    const char *p = host;
+    for (int part = 0; part < 4; part++) {
+        if (part > 0 && *p++ != '.')
+            return false;
+        if (*p < '0' || *p > '9' || (p[0] == '0' && p[1] >= '0' && p[1] <= '9'))
+            return false;
+        uint32_t value = 0;
+        for (int digits = 0; *p >= '0' && *p <= '9'; p++)
+            if (++digits > 3 || (value = value * 10 + uint32_t(*p - '0')) > 255)
+                return false;
+        bytes[part] = uint8_t(value);
+    }
+    if (*p != 0)
+        return false;
+    std::memcpy(&r_address, bytes, 4); // network order is the text's order
+    return true;
+}
+
+// The numeric address as the lookup's answer, without a worker.
+static void NumericWork(QKNameLookupRequest *request, uint32_t address) {
+    request->result = QKSocketAddressListCreate(1);
+    request->error = request->result != nullptr ? 0 : kQKSocketErrorNotConnected;
+    request->succeeded = request->result != nullptr;
+    if (request->succeeded) {
+        QKSocketAddress &a = request->result->addresses[0];
+        std::memset(&a, 0, sizeof(a));
+        a.family = kQKSocketFamilyIPv4;
+        a.address = address;
+    }
+}
+
+// Whether the main thread's wait sleeps in the sockets' poll, which runs our queue before it
+// looks at the sockets (poll mode, a socket open, a provider that can be woken).
+static bool SocketPollIsTheSleep() {
+    const QKSocketProvider *provider = QKSocketProviderGet();
+    return QKsocketcount > 0 && provider != nullptr && provider->wake != nullptr;
+}
+
+// for_socket: the callback is a socket's, whose outcome the sockets' poll sees (the connect
+// started, or the error posted with the socket's activity set).
+static bool LookupStart(const char *host, const char *service, int32_t flags, bool synchronous,
+                        QKNameLookupCallback callback, void *data, bool for_socket) {
     auto *request = new (std::nothrow) QKNameLookupRequest{};
     if (request == nullptr)
         return false;
@@ -207,6 +267,24 @@ bool QKNameLookupStart(const char *host, const char *service, int32_t flags, boo
     request->callback = callback;
     request->callback_data = data;
     s_pending++;
+    uint32_t numeric = 0;
+    if (ParseDottedAddress(host, service, numeric)) {
+        // Answered at once, but the callback still runs as a worker's would: synchronously
+        // before the return, else later from the main thread's queue, never inside the call.
+        NumericWork(request, numeric);
+        if (synchronous) {
+            ForwardCompletion(request);
+            bool succeeded = request->succeeded;
+            FreeForward(request);
+            return succeeded;
+        }
+        // A socket's: the poll that sleeps next runs it before its look, so the connect
+        // goes out in that same turn and no event is set and reset for it.
+        if (for_socket && SocketPollIsTheSleep() && QueuePost(ForwardCompletion, request, false))
+            return true;
+        PostCompletion(ForwardCompletion, request, false);
+        return true;
+    }
     if (!QKWorkerRun(ForwardWork, ForwardCompletion, request)) {
         s_pending--;
         FreeForward(request);
@@ -218,6 +296,11 @@ bool QKNameLookupStart(const char *host, const char *service, int32_t flags, boo
     bool succeeded = request->succeeded;
     FreeForward(request);
     return succeeded;
+}
+
+bool QKNameLookupStart(const char *host, const char *service, int32_t flags, bool synchronous,
+                       QKNameLookupCallback callback, void *data) {
+    return LookupStart(host, service, flags, synchronous, callback, data, false);
 }
 
 static void ReverseWork(void *data) {
@@ -374,7 +457,7 @@ bool QKSocketsResolveHostPort(QKStringRef name, QKSocketAddress &r_address, QKNa
     r_address.family = kQKSocketFamilyIPv4;
     r_address.port = ToNetwork16(port);
     bool ok = callback == nullptr ? QKNameLookupStart(host, nullptr, 1, true, CopyFirstAddress, &r_address)
-                                  : QKNameLookupStart(host, nullptr, 1, false, callback, data);
+                                  : LookupStart(host, nullptr, 1, false, callback, data, true);
     std::free(host);
     return ok;
 }

@@ -27,6 +27,10 @@ struct QKSocketReadRequest {
     QKNameRef message; // none: a blocking read
     // Where the until scan resumes: the buffer before it holds no match.
     uint32_t scanned;
+    // The block the until text is kept in (until is it or null) and its size; a reused
+    // request keeps its block for the next until read.
+    char *until_block;
+    uint32_t until_capacity;
 };
 
 // A queued write; the node of the socket's circular write queue. Owns its bytes and a

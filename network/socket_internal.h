@@ -12,7 +12,12 @@ void QKSocketsFormatAddress(const QKSocketAddress &address, char (&r_text)[32]);
 bool QKSocketsMakeName(const char *format, const char *text, uint32_t number, QKNameRef &r_name);
 // The list search without the sweep (used while a sweep may be running).
 bool QKSocketsFindNoSweep(QKNameRef name, uint16_t &r_index);
+// A read request for the until text (null: by count), reused from the freed ones where one
+// is kept; none when memory runs out. Its other fields are the caller's to set.
+QKSocketReadRequest *QKSocketReadRequestMake(const char *until);
 void QKSocketReadRequestFree(QKSocketReadRequest *request);
+// Frees the kept requests (engine close).
+void QKSocketReadRequestsTrim();
 void QKSocketWriteRequestFree(QKSocketWriteRequest *request);
 // Runs the lookups' completions waiting in the layer's own queue; whether any ran.
 bool QKWorkerDispatch();

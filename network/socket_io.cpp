@@ -91,10 +91,64 @@ bool QKSocket::unlinkWrite(QKSocketWriteRequest *request) {
     return Unlink(m_writes, request);
 }
 
+// Freed read requests are kept, each with its until block, so that a stream of reads
+// allocates nothing but the values it hands over. Main thread only, like the whole layer.
+namespace {
+constexpr uint32_t kKeptReadsMost = 64;
+QKSocketReadRequest *s_kept_reads; // linked through next
+uint32_t s_kept_read_count;
+} // namespace
+
+QKSocketReadRequest *QKSocketReadRequestMake(const char *until) {
+    QKSocketReadRequest *r = s_kept_reads;
+    if (r != nullptr) {
+        s_kept_reads = r->next;
+        s_kept_read_count--;
+    } else if ((r = new (std::nothrow) QKSocketReadRequest{}) == nullptr) {
+        return nullptr;
+    }
+    char *block = r->until_block;
+    uint32_t capacity = r->until_capacity;
+    *r = QKSocketReadRequest{};
+    r->until_block = block;
+    r->until_capacity = capacity;
+    if (until == nullptr)
+        return r;
+    size_t n = std::strlen(until) + 1;
+    if (n > capacity) {
+        char *grown = n <= UINT32_MAX ? static_cast<char *>(std::realloc(block, n)) : nullptr;
+        if (grown == nullptr) {
+            std::free(block);
+            delete r;
+            return nullptr;
+        }
+        r->until_block = grown;
+        r->until_capacity = uint32_t(n);
+    }
+    std::memcpy(r->until_block, until, n);
+    r->until = r->until_block;
+    return r;
+}
+
 void QKSocketReadRequestFree(QKSocketReadRequest *request) {
-    std::free(request->until);
     QKValueRelease(request->message);
+    if (s_kept_read_count < kKeptReadsMost) {
+        request->next = s_kept_reads;
+        s_kept_reads = request;
+        s_kept_read_count++;
+        return;
+    }
+    std::free(request->until_block);
     delete request;
+}
+
+void QKSocketReadRequestsTrim() {
+    while (QKSocketReadRequest *r = s_kept_reads) {
+        s_kept_reads = r->next;
+        std::free(r->until_block);
+        delete r;
+    }
+    s_kept_read_count = 0;
 }
 
 void QKSocketWriteRequestFree(QKSocketWriteRequest *request) {
@@ -265,7 +319,9 @@ void QKSocket::readAvailable() {
     if (handle != 0) {
         const QKSocketProvider &p = QKSocketsProvider();
         uint32_t size = kReceiveSize;
-        if (!secure) {
+        // The count of ready bytes only sizes the buffer's growth: with a whole receive's room
+        // already free it is not asked (each ask is a system call, under Wine a round trip).
+        if (!secure && uint64_t(start) + held + kReceiveSize > capacity) {
             uint32_t ready = 0;
             if (p.bytesReady(handle, ready) != 0 || ready == 0)
                 ready = 1;
@@ -376,17 +432,12 @@ QKValueRef QKSocket::read(QKExecutionContext &ctx, uint32_t count, const char *u
         QKPlatformResultSetCString("can't read from this socket");
         return nullptr;
     }
-    auto *r = new (std::nothrow) QKSocketReadRequest{};
-    char *copy = nullptr;
-    if (r == nullptr || (until != nullptr && (copy = static_cast<char *>(std::malloc(std::strlen(until) + 1))) == nullptr)) {
-        delete r;
+    QKSocketReadRequest *r = QKSocketReadRequestMake(until);
+    if (r == nullptr) {
         QKPlatformResultSetCString("Out of memory");
         return nullptr;
     }
-    if (copy != nullptr)
-        std::memcpy(copy, until, std::strlen(until) + 1);
     r->count = count;
-    r->until = copy;
     r->deadline = QKSocketsNow() + QKsockettimeout;
     r->target = ctx.object;
     r->message = read_message != nullptr ? QKValueRetain(read_message) : nullptr;

@@ -245,6 +245,12 @@ void QKSocketsDispatchSelect(const QKSocketPollEntry *entries, uint32_t count) {
     }
 }
 
+// A client whose connect has not completed: a read queued meanwhile waits for it, so that
+// the "connected" message comes before any data.
+static bool Connecting(const QKSocket *s) {
+    return s->handle != 0 && !s->connected && !s->listener && !s->datagram;
+}
+
 bool QKSocketsPoll(double seconds, int32_t extra_descriptor) {
     static QKSocketPollEntry *entries;
     static uint32_t capacity;
@@ -252,7 +258,7 @@ bool QKSocketsPoll(double seconds, int32_t extra_descriptor) {
     for (bool again = true; again;) {
         again = false;
         for (uint16_t i = 0; i < QKnsockets; i++)
-            if (QKsockets[i]->read_event_pending) {
+            if (QKsockets[i]->read_event_pending && !Connecting(QKsockets[i])) {
                 QKSocket *s = QKsockets[i];
                 s->readAvailable();
                 s->read_event_pending = false;
@@ -260,6 +266,10 @@ bool QKSocketsPoll(double seconds, int32_t extra_descriptor) {
                 break;
             }
     }
+    // Completions left for the poll (a dotted address's), after the reads above as when
+    // they ran in a turn of their own: a connect they start is looked at below, an error
+    // they post sets its socket's activity.
+    QKWorkerDispatch();
     uint32_t count = 0;
     bool activity = QKSocketsPrepareSelect(entries, capacity, count);
     const QKSocketProvider *provider = QKSocketProviderGet();
@@ -314,6 +324,7 @@ void QKSocketsDestroyAll() {
     std::free(QKsockets);
     QKsockets = nullptr;
     QKsocketcount = 0;
+    QKSocketReadRequestsTrim();
 }
 
 // The handle of a closing record may be borrowed by datagram children: they lose it too, so

@@ -5,6 +5,10 @@
 // window exists and the select of the services' wait alone says what is ready (a
 // registration against the null event object would do nothing, so none is made).
 //
+// In poll mode a datagram socket of our own, bound to the loopback address, is in every
+// select's read set: a wake-up is a datagram sent to it, so a select that sleeps ends as soon
+// as another thread has news (select cannot wait for an event object).
+//
 // The select sets are sized for every socket asked about: Winsock reads fd_count entries,
 // so a set of our own size takes any number of handles, never a fixed 64.
 #include "platform/windows/winsock_provider.h"
@@ -13,6 +17,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +30,8 @@ namespace {
 
 constexpr UINT kSocketMessage = WM_USER; // 1024
 HWND s_window;
+std::atomic<SOCKET> s_wake{INVALID_SOCKET}; // never closed: a late worker may still wake it
+sockaddr_in s_wake_address;
 
 typedef int(WSAAPI *GetAddrInfoProc)(const char *, const char *, const ADDRINFOA *, ADDRINFOA **);
 typedef void(WSAAPI *FreeAddrInfoProc)(ADDRINFOA *);
@@ -60,6 +67,45 @@ int32_t Result(int result) {
     return result == SOCKET_ERROR ? -1 : result;
 }
 
+void Wake();
+extern QKSocketProvider kWinsockProvider;
+
+// Without it a poll still ends, only at the end of its step.
+void OpenWakeSocket() {
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s == INVALID_SOCKET)
+        return;
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    u_long on = 1;
+    if (bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) != 0 || ioctlsocket(s, FIONBIO, &on) != 0) {
+        closesocket(s);
+        return;
+    }
+    s_wake_address = address;
+    s_wake.store(s);
+    kWinsockProvider.wake = Wake;
+}
+
+void DrainWakeSocket(SOCKET s) {
+    char drain[64];
+    while (recv(s, drain, sizeof(drain), 0) > 0) {
+    }
+}
+
+void Wake() {
+    SOCKET s = s_wake.load();
+    if (s != INVALID_SOCKET) {
+        int saved = WSAGetLastError(); // a worker's own error stays as it was
+        char byte = 1;
+        sendto(s, &byte, 1, 0, reinterpret_cast<const sockaddr *>(&s_wake_address), sizeof(s_wake_address));
+        WSASetLastError(saved);
+    }
+}
+
 bool Startup() {
     static bool started = false;
     if (started)
@@ -76,6 +122,8 @@ bool Startup() {
             s_window = CreateWindowExA(0, "QKWinClass", "QKsocket", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr,
                                        instance, nullptr);
     }
+    if (s_window == nullptr)
+        OpenWakeSocket();
     return true;
 }
 
@@ -87,7 +135,16 @@ void Close(QKSocketHandle handle) {
     closesocket(SOCKET(handle));
 }
 
+// A socket that accept returns has its listener's properties, non-blocking included (the
+// layer's listeners all are), so the layer's call for it costs nothing; under Wine each
+// ioctlsocket is a round trip to the server.
+SOCKET s_just_accepted = INVALID_SOCKET;
+
 int32_t SetNonBlocking(QKSocketHandle handle) {
+    if (SOCKET(handle) == s_just_accepted) {
+        s_just_accepted = INVALID_SOCKET;
+        return 0;
+    }
     u_long on = 1;
     return Result(ioctlsocket(SOCKET(handle), FIONBIO, &on));
 }
@@ -123,6 +180,7 @@ QKSocketHandle Accept(QKSocketHandle handle, QKSocketAddress &r_peer) {
     sockaddr_in in = {};
     int length = sizeof(in);
     SOCKET s = accept(SOCKET(handle), reinterpret_cast<sockaddr *>(&in), &length);
+    s_just_accepted = s;
     if (s != INVALID_SOCKET)
         r_peer = FromSystem(in);
     return FromSystem(s);
@@ -201,15 +259,18 @@ static_assert(sizeof(u_int) <= sizeof(SOCKET), "the count leads the set");
 
 int32_t Poll(QKSocketPollEntry *entries, uint32_t count, double seconds) {
     double ms = std::ceil(seconds * 1000.0);
-    if (count == 0) {
+    SOCKET wake = s_wake.load();
+    if (count == 0 && wake == INVALID_SOCKET) {
         // Select refuses empty sets: only the time passes.
         Sleep(ms > 0.0 ? DWORD(ms < 4294967294.0 ? ms : 4294967294.0) : 0);
         return 0;
     }
     static Set read, write, error;
-    read.reset(count);
+    read.reset(size_t(count) + 1);
     write.reset(count);
     error.reset(count);
+    if (wake != INVALID_SOCKET)
+        read.add(wake);
     for (uint32_t i = 0; i < count; i++) {
         SOCKET s = SOCKET(entries[i].handle);
         entries[i].ready = 0;
@@ -228,6 +289,10 @@ int32_t Poll(QKSocketPollEntry *entries, uint32_t count, double seconds) {
                    error.storage[0] ? error.get() : nullptr, &timeout);
     if (n == SOCKET_ERROR)
         return -1;
+    if (wake != INVALID_SOCKET && read.has(wake)) {
+        DrainWakeSocket(wake);
+        n--;
+    }
     int32_t ready = 0;
     for (uint32_t i = 0; i < count && n > 0; i++) {
         SOCKET s = SOCKET(entries[i].handle);
@@ -314,7 +379,7 @@ int32_t PendingError(QKSocketHandle handle) {
     return error;
 }
 
-const QKSocketProvider kWinsockProvider = {
+QKSocketProvider kWinsockProvider = {
     .startup = Startup,
     .create = Create,
     .close = Close,
@@ -338,7 +403,7 @@ const QKSocketProvider kWinsockProvider = {
     .lookup = Lookup,
     .addressToName = AddressToName,
     .pendingError = PendingError,
-    .wake = nullptr,
+    .wake = nullptr, // Wake, once its socket is open
 };
 
 } // namespace

@@ -133,6 +133,66 @@ TEST_F(Resolver, AsynchronousLookupsCallBackOnTheMainThread) {
     EXPECT_TRUE(bad.last);
 }
 
+// The system's forward lookup, counted.
+struct CountedLookups {
+    static inline int calls = 0;
+    static inline const QKSocketProvider *system = nullptr;
+    static int32_t lookup(const char *host, const char *service, int32_t flags, QKSocketAddressList *&r_list) {
+        calls++;
+        return system->lookup(host, service, flags, r_list);
+    }
+};
+
+TEST_F(Resolver, DottedAddressesNeedNoSystemLookup) {
+    CountedLookups::system = QKSocketProviderGet();
+    QKSocketProvider counted = *CountedLookups::system;
+    counted.lookup = CountedLookups::lookup;
+    QKSocketProviderInstall(&counted);
+    struct Case {
+        const char *host;
+        bool numeric; // answered without the system's lookup
+    } cases[] = {
+        {"127.0.0.1", true},
+        {"10.200.3.40", true},
+        {"255.255.255.255", true},
+        {"0.0.0.0", true},
+        // Every other form keeps the system's reading of it.
+        {"127.1", false},
+        {"0127.0.0.1", false}, // a leading zero may be octal
+        {"256.0.0.1", false},
+        {"1.2.3.4.5", false},
+        {"1.2.3.4 ", false},
+        {"1.2.3.", false},
+        {"1..2.3", false},
+        {"1000.0.0.1", false},
+        {"localhost", false},
+    };
+    for (const Case &c : cases) {
+        CountedLookups::calls = 0;
+        Calls sync;
+        bool ok = QKNameLookupStart(c.host, nullptr, 1, true, Record, &sync);
+        EXPECT_EQ(CountedLookups::calls, c.numeric ? 0 : 1) << c.host;
+        if (!c.numeric)
+            continue;
+        EXPECT_TRUE(ok) << c.host;
+        EXPECT_EQ(sync.calls, 1) << c.host;
+        EXPECT_TRUE(sync.last) << c.host;
+        EXPECT_EQ(sync.address, c.host) << c.host;
+
+        // Not called back inside the call, even though the answer is known.
+        Calls later;
+        ASSERT_TRUE(QKNameLookupStart(c.host, nullptr, 1, false, Record, &later)) << c.host;
+        EXPECT_EQ(later.calls, 0) << c.host;
+        EXPECT_EQ(QKNameLookupsPending(), 1u) << c.host;
+        ASSERT_TRUE(waitFor([] { return QKNameLookupsPending() == 0; })) << c.host;
+        EXPECT_EQ(later.calls, 1) << c.host;
+        EXPECT_EQ(later.successes, 1) << c.host;
+        EXPECT_EQ(later.address, c.host) << c.host;
+        EXPECT_EQ(CountedLookups::calls, 0) << c.host;
+    }
+    QKSocketProviderInstall(CountedLookups::system);
+}
+
 void KeepHost(void *data, bool succeeded, const char *host) {
     *static_cast<std::string *>(data) = succeeded ? host : "<failed>";
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -155,6 +156,28 @@ TEST_F(Sockets, QueuedReadUntilTheEndCompletesAtThePeersClose) {
             expected.push_back(m.insert(m.find('(') + 1, peer.name()));
         EXPECT_EQ(recorder.received, expected) << c.bytes;
     }
+}
+
+TEST_F(Sockets, QueuedReadsOfMixedFormsEachGetTheirOwnBytes) {
+    // Requests are reused from read to read: each must start from its own form, never from
+    // what the one before it left (a longer until text than the last, a count after a text).
+    Peer peer("s = stream_server()\n"
+              "c, _ = s.accept(); c.settimeout(5); c.recv(1)\n"
+              "c.sendall(b'abxy12<<<END>>>3456tail'); c.close()\n");
+    QKSocket *s = open(peer.name(), nullptr);
+    ASSERT_NE(s, nullptr);
+    readQueued(s, 0, "xy");
+    readQueued(s, 2, nullptr);
+    readQueued(s, 0, "<<<END>>>");
+    readQueued(s, 0, "6");
+    readQueued(s, 0, "\x04");
+    write(s, "!", nullptr);
+    ASSERT_TRUE(waitFor([&] { return recorder.received.size() == 6; }));
+    std::vector<std::string> expected;
+    for (const char *data : {"abxy", "12", "<<<END>>>", "3456", "tail"})
+        expected.push_back("gotData(" + peer.name() + "," + data + ")");
+    expected.push_back("socketClosed(" + peer.name() + ")");
+    EXPECT_EQ(recorder.received, expected);
 }
 
 TEST_F(Sockets, BlockingReadFromSilentPeerTimesOut) {
@@ -468,6 +491,27 @@ TEST_F(Sockets, BlockingWriteAfterPeerCloseReportsTheError) {
         write(s, big, nullptr);
     std::string result = ResultText();
     EXPECT_TRUE(result == "socket closed" || result.rfind("Error ", 0) == 0) << result;
+}
+
+TEST_F(Sockets, WakeEndsAPollThatSleeps) {
+    // Poll mode sleeps in the provider's poll; a lookup finishing on a worker wakes it.
+    ASSERT_TRUE(QKSocketsStartup());
+    const QKSocketProvider *p = QKSocketProviderGet();
+    ASSERT_NE(p->wake, nullptr);
+    // Woken before the poll starts and from another thread while it may sleep: neither
+    // poll sleeps its 60 seconds.
+    for (bool before : {true, false}) {
+        std::thread waker;
+        if (before)
+            p->wake();
+        else
+            waker = std::thread([p] { p->wake(); });
+        double start = QKSocketsNow();
+        EXPECT_EQ(p->poll(nullptr, 0, 60.0), 0) << before;
+        EXPECT_LT(QKSocketsNow() - start, 30.0) << before;
+        if (waker.joinable())
+            waker.join();
+    }
 }
 
 TEST_F(Sockets, DeletingTheTargetClosesItsSockets) {
