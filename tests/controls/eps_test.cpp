@@ -3,7 +3,7 @@
 // rectangle gives, the record's round trips at 1300, 2000 and 7000 with and without a
 // preview and cut at every byte, the copy and the frame's pixels.
 #include "objects/object_test_support.h"
-#include "support/control_record_io.h"
+#include "support/record_io.h"
 
 #include "controls/eps.h"
 #include "formats/stream_primitives.h"

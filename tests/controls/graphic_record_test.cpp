@@ -4,7 +4,7 @@
 // groups, a block of a later format passed over, counts larger than the bytes, and records
 // cut at every byte (an error status, nothing made).
 #include "objects/object_test_support.h"
-#include "support/control_record_io.h"
+#include "support/record_io.h"
 
 #include "controls/graphic.h"
 #include "controls/graphic_gradient.h"

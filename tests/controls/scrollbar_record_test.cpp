@@ -3,7 +3,7 @@
 // reversed range (its values keep their magnitudes and signs), the 65535 scaling, records cut
 // at every byte (status 2 or 3, nothing made), and a group's embedded bars.
 #include "objects/object_test_support.h"
-#include "support/control_record_io.h"
+#include "support/record_io.h"
 
 #include "controls/scrollbar.h"
 #include "formats/stream_primitives.h"
