@@ -7,6 +7,7 @@
 //
 //   build/bench/bench/bench_graphic_draw [--benchmark_repetitions=N]
 #include "bench/bench_support.h"
+#include "bench/open_stack.h"
 
 #include "controls/graphic.h"
 #include "graphics/gfx/context.h"
@@ -32,25 +33,8 @@ namespace {
 constexpr uint32_t kSide = 512;
 constexpr int kCount = 1000;
 
-struct World {
-    QKStack *stack = nullptr;
-    bool ok = true;
-    World() {
-        QKEngineResetGlobals();
-        QKNamesInitialize();
-        QKScriptErrorListsCreate();
-        QKDeletionPoolCreateRoot();
-        QKGfxInitialize();
-        QKdisplay = new QKDisplay;
-        QKdispatcher = new QKDispatcher;
-        stack = new QKStack;
-        QKdispatcher->appendStack(stack);
-        QKCard *card = new QKCard;
-        stack->addCard(card);
-        stack->QKObject::setRect({0, 0, 1024, 1024});
-        stack->open();
-        ok = stack->getOpenCount() != 0;
-    }
+struct World : QKBenchOpenStack {
+    World() : QKBenchOpenStack(false) {}
 };
 
 // One shape as both sides draw it.

@@ -14,6 +14,7 @@
 //
 //   build/bench/bench/bench_image_draw [--benchmark_repetitions=N]
 #include "bench/bench_support.h"
+#include "bench/open_stack.h"
 
 #include "graphics/gfx/context.h"
 #include "graphics/gfx/gfx.h"
@@ -79,28 +80,8 @@ private:
     uint32_t m_side;
 };
 
-struct World {
-    QKStack *stack = nullptr;
-    QKCard *card = nullptr;
-    bool ok = true;
-
-    World() {
-        QKEngineResetGlobals();
-        QKNamesInitialize();
-        QKScriptErrorListsCreate();
-        QKDeletionPoolCreateRoot();
-        QKImageRepCacheInitialize();
-        QKGfxInitialize();
-        QKdisplay = new QKDisplay;
-        QKdispatcher = new QKDispatcher;
-        stack = new QKStack;
-        QKdispatcher->appendStack(stack);
-        card = new QKCard;
-        stack->addCard(card);
-        stack->QKObject::setRect({0, 0, 1024, 1024});
-        stack->open();
-        ok = stack->getOpenCount() != 0 && stack->getCurrentCard() == card;
-    }
+struct World : QKBenchOpenStack {
+    World() : QKBenchOpenStack(true) {}
 
     // An open image of the side showing a representation of the frame side, at the quality.
     QKImage *image(uint32_t frame_side, uint16_t side, uint8_t quality) {

@@ -9,6 +9,7 @@
 //
 //   build/bench/bench/bench_paint_tools [--benchmark_repetitions=N]
 #include "bench/bench_support.h"
+#include "bench/open_stack.h"
 
 #include "graphics/gfx/gfx.h"
 #include "images/image.h"
@@ -35,25 +36,8 @@ namespace {
 
 constexpr uint32_t kSide = 1024, kBrush = 16, kMoves = 1000, kTurnSide = 512;
 
-struct World {
-    QKStack *stack = nullptr;
-    QKCard *card = nullptr;
-    World() {
-        QKEngineResetGlobals();
-        QKNamesInitialize();
-        QKScriptErrorListsCreate();
-        QKDeletionPoolCreateRoot();
-        QKImageRepCacheInitialize();
-        QKGfxInitialize();
-        QKdisplay = new QKDisplay;
-        QKdispatcher = new QKDispatcher;
-        stack = new QKStack;
-        QKdispatcher->appendStack(stack);
-        card = new QKCard;
-        stack->addCard(card);
-        stack->QKObject::setRect({0, 0, 1024, 1024});
-        stack->open();
-    }
+struct World : QKBenchOpenStack {
+    World() : QKBenchOpenStack(true) {}
 };
 
 World &TheWorld() {

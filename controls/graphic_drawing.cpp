@@ -29,6 +29,17 @@ bool Equal(const QKPoint &a, const QKPoint &b) {
     return a.x == b.x && a.y == b.y;
 }
 
+// Calls each(run, n) for every run of points between breaks that holds any.
+template <typename Each> void EachRun(const QKPoint *points, uint32_t count, Each each) {
+    for (uint32_t start = 0; start < count;) {
+        uint32_t end = start;
+        while (end < count && !QKGraphicIsBreak(points[end]))
+            end++;
+        if (end > start)
+            each(points + start, end - start);
+        start = end + 1;
+    }
+}
 } // namespace
 
 struct QKGraphicPainter {
@@ -39,24 +50,16 @@ struct QKGraphicPainter {
     // its lines, closed when it ends where it starts.
     void strokePolylines(const QKPoint *points, uint32_t count) {
         bool antialiased = g.getFlag(kQKGraphicFlagAntialiased);
-        for (uint32_t start = 0; start < count;) {
-            uint32_t end = start;
-            while (end < count && !QKGraphicIsBreak(points[end]))
-                end++;
-            uint32_t n = end - start;
-            const QKPoint *run = points + start;
-            if (n != 0) {
-                bool same = std::all_of(run, run + n, [&](const QKPoint &p) { return Equal(p, run[0]); });
-                if (antialiased && same) {
-                    if (g.getCapStyle() != kCapButt)
-                        dc.drawLines(run, 1, false);
-                } else if (n == 1)
+        EachRun(points, count, [&](const QKPoint *run, uint32_t n) {
+            bool same = std::all_of(run, run + n, [&](const QKPoint &p) { return Equal(p, run[0]); });
+            if (antialiased && same) {
+                if (g.getCapStyle() != kCapButt)
                     dc.drawLines(run, 1, false);
-                else
-                    dc.drawLines(run, uint16_t(n), Equal(run[0], run[n - 1]));
-            }
-            start = end + 1;
-        }
+            } else if (n == 1)
+                dc.drawLines(run, 1, false);
+            else
+                dc.drawLines(run, uint16_t(n), Equal(run[0], run[n - 1]));
+        });
     }
 
     // One path for the nonzero and evenodd rules when antialiased, else each run that
@@ -70,20 +73,14 @@ struct QKGraphicPainter {
             }
             return;
         }
-        for (uint32_t start = 0; start < count;) {
-            uint32_t end = start;
-            while (end < count && !QKGraphicIsBreak(points[end]))
-                end++;
-            uint32_t n = end - start;
-            const QKPoint *run = points + start;
-            if (n > 2) {
-                bool flat_x = std::all_of(run, run + n, [&](const QKPoint &p) { return p.x == run[0].x; });
-                bool flat_y = std::all_of(run, run + n, [&](const QKPoint &p) { return p.y == run[0].y; });
-                if (!flat_x && !flat_y)
-                    dc.fillPolygon(run, uint16_t(n));
-            }
-            start = end + 1;
-        }
+        EachRun(points, count, [&](const QKPoint *run, uint32_t n) {
+            if (n <= 2)
+                return;
+            bool flat_x = std::all_of(run, run + n, [&](const QKPoint &p) { return p.x == run[0].x; });
+            bool flat_y = std::all_of(run, run + n, [&](const QKPoint &p) { return p.y == run[0].y; });
+            if (!flat_x && !flat_y)
+                dc.fillPolygon(run, uint16_t(n));
+        });
     }
 
     void drawArrow(QKPoint from, QKPoint tip) {

@@ -3,6 +3,7 @@
 // graphics/gradient_fill.h).
 #include "controls/graphic.h"
 #include "controls/graphic_gradient.h"
+#include "objects/keyed_array.h"
 
 #include "script/exec_value.h"
 #include "script/execution_context.h"
@@ -183,32 +184,10 @@ bool QKGradientFillGetKey(QKExecutionContext &ctx, const QKGradientFill *g, uint
 }
 
 bool QKGradientFillGetArray(QKExecutionContext &ctx, const QKGradientFill *g, QKExecValue &r_value) {
-    QKArrayRef array = nullptr;
-    if (!QKArrayCreateMutable(array)) {
-        ctx.status = kQKExecutionStatusError;
-        return false;
-    }
-    bool ok = true;
-    for (uint32_t k = 0; k < kKeyCount && ok && g != nullptr; k++) {
-        QKExecValue element = kQKExecValueNone;
-        QKValueRef v = nullptr;
-        QKNameRef name = nullptr;
-        ok = QKGradientFillGetKey(ctx, g, k, element) && QKExecValueToValue(ctx, element.kind, &element, v);
-        if (ok && !(NewName(kKeyNames[k], name) && QKArrayStoreValue(array, ctx.caseSensitive, name, v)))
-            ok = false;
-        QKValueReleaseAny(v);
-        QKValueReleaseAny(name);
-    }
-    QKArrayRef result = nullptr;
-    if (!ok || !QKArrayCopyAndRelease(array, result)) {
-        if (!ok)
-            QKValueRelease(array);
-        ctx.status = kQKExecutionStatusError;
-        return false;
-    }
-    r_value.arrayref = result;
-    r_value.kind = kQKExecValueKindArray;
-    return true;
+    // No fill is an empty array.
+    return QKKeyedArrayGet(
+        ctx, g != nullptr ? uint32_t(kKeyCount) : 0, [](uint32_t k) { return kKeyNames[k]; },
+        [&](uint32_t k, QKExecValue &r_element) { return QKGradientFillGetKey(ctx, g, k, r_element); }, r_value);
 }
 
 bool QKGradientFillSetKey(QKExecutionContext &ctx, QKGradientFill *&x_holder, uint32_t key, const QKRectangle &rect,

@@ -1,6 +1,7 @@
 // Bitmap effects: the block, its keys, its rectangles and its stack-file entry (see
 // bitmap_effects.h).
 #include "objects/bitmap_effects.h"
+#include "objects/keyed_array.h"
 
 #include "formats/stream_primitives.h"
 #include "graphics/graphics_context.h"
@@ -376,34 +377,10 @@ bool QKBitmapEffectsGetProperty(QKExecutionContext &ctx, const QKBitmapEffects *
     }
     if (effect == nullptr)
         return QKBitmapEffectsGetKey(nullptr, 0, r_value);
-    QKArrayRef array = nullptr;
-    if (!QKArrayCreateMutable(array)) {
-        ctx.status = kQKExecutionStatusError;
-        return false;
-    }
-    bool ok = true;
-    for (uint32_t k = 0; k < kQKBitmapEffectKeyCount && ok; k++) {
-        if (!KindTakes(kind, k))
-            continue;
-        QKExecValue element = kQKExecValueNone;
-        QKValueRef v = nullptr;
-        QKNameRef name = nullptr;
-        ok = QKBitmapEffectsGetKey(effect, k, element) && QKExecValueToValue(ctx, element.kind, &element, v);
-        if (ok && !(NewName(kKeys[k].name, name) && QKArrayStoreValue(array, ctx.caseSensitive, name, v)))
-            ok = false;
-        QKValueReleaseAny(v);
-        QKValueReleaseAny(name);
-    }
-    QKArrayRef result = nullptr;
-    if (!ok || !QKArrayCopyAndRelease(array, result)) {
-        if (!ok)
-            QKValueRelease(array);
-        ctx.status = kQKExecutionStatusError;
-        return false;
-    }
-    r_value.arrayref = result;
-    r_value.kind = kQKExecValueKindArray;
-    return true;
+    return QKKeyedArrayGet(
+        ctx, kQKBitmapEffectKeyCount,
+        [&](uint32_t k) { return KindTakes(kind, k) ? kKeys[k].name : nullptr; },
+        [&](uint32_t k, QKExecValue &r_element) { return QKBitmapEffectsGetKey(effect, k, r_element); }, r_value);
 }
 
 bool QKBitmapEffectsSetProperty(QKExecutionContext &ctx, QKBitmapEffects *&x_effects, QKNameRef key,

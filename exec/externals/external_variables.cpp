@@ -499,6 +499,14 @@ static QKExternalError FetchNumber(QKValueRef value, uint32_t options, uint32_t 
     return error;
 }
 
+// The text as a counted form ({pointer, length}) or as the bare pointer of a terminated one.
+template <typename Unit> static void Deliver(bool counted, Unit *units, uint32_t count, void *p) {
+    if (counted)
+        *static_cast<QKExternalChars *>(p) = {units, count};
+    else
+        *static_cast<Unit **>(p) = units;
+}
+
 // Text forms 5-10 and 22 of a string; 5 and 6 go into the variable's cached buffer.
 static QKExternalError FetchText(QKExternalVariable *var, QKStringRef text, uint32_t form, void *p) {
     switch (form) {
@@ -515,10 +523,7 @@ static QKExternalError FetchText(QKExternalVariable *var, QKStringRef text, uint
             return kQKExternalErrorZeroByte;
         }
         var->cached = chars;
-        if (form == kQKExternalFormNativeChars)
-            *static_cast<QKExternalChars *>(p) = {chars, length};
-        else
-            *static_cast<char **>(p) = chars;
+        Deliver(form == kQKExternalFormNativeChars, chars, length, p);
         return kQKExternalErrorNone;
     }
     case kQKExternalFormUTF8Chars:
@@ -527,10 +532,7 @@ static QKExternalError FetchText(QKExternalVariable *var, QKStringRef text, uint
         uint32_t length = 0;
         if (!QKStringConvertToUTF8(text, chars, length))
             return kQKExternalErrorOutOfMemory;
-        if (form == kQKExternalFormUTF8Chars)
-            *static_cast<QKExternalChars *>(p) = {chars, length};
-        else
-            *static_cast<char **>(p) = chars;
+        Deliver(form == kQKExternalFormUTF8Chars, chars, length, p);
         return kQKExternalErrorNone;
     }
     case kQKExternalFormUTF16Chars:
@@ -539,10 +541,7 @@ static QKExternalError FetchText(QKExternalVariable *var, QKStringRef text, uint
         uint32_t count = 0;
         if (!QKStringConvertToChars(text, units, count))
             return kQKExternalErrorOutOfMemory;
-        if (form == kQKExternalFormUTF16Chars)
-            *static_cast<QKExternalChars *>(p) = {units, count};
-        else
-            *static_cast<char16_t **>(p) = units;
+        Deliver(form == kQKExternalFormUTF16Chars, units, count, p);
         return kQKExternalErrorNone;
     }
     case kQKExternalFormNativeChar: {

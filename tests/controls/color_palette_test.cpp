@@ -3,7 +3,7 @@
 // press rules, record round trips of both (the palette's with a custom property set), and a
 // magnifier without a magnified image drawing nothing and refusing the mouse.
 #include "objects/object_test_support.h"
-#include "stacks/stream_test_support.h"
+#include "support/record_io.h"
 
 #include "controls/color_palette.h"
 #include "controls/magnifier.h"
@@ -62,19 +62,11 @@ protected:
         QKGfxContextRelease(gfx);
         return pixels;
     }
-    std::string save(QKControl *control) {
-        Writer out;
-        QKsaveoffset = {0, 0};
-        EXPECT_EQ(QKRecordSaveControl(control, out.get(), 0, false), kQKStreamOk);
-        EXPECT_EQ(QKStreamWriteUInt8(kQKRecordTagEnd, out.get()), kQKStreamOk);
-        return out.bytes();
-    }
+    std::string save(QKControl *control) { return SaveControlRecord(control, 7000); }
     QKControl *load(const std::string &bytes) {
-        Reader in(bytes);
-        uint8_t tag = 0;
-        EXPECT_EQ(QKStreamReadUInt8(tag, in.get()), kQKStreamOk);
-        QKControl *control = nullptr;
-        EXPECT_EQ(QKRecordLoadControl(tag, nullptr, in.get(), 7000, control), kQKStreamOk);
+        uint32_t status = 0;
+        QKControl *control = LoadControlRecord(bytes, 7000, status);
+        EXPECT_EQ(status, kQKStreamOk);
         if (control != nullptr)
             made.push_back(control);
         return control;

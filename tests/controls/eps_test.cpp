@@ -3,7 +3,7 @@
 // rectangle gives, the record's round trips at 1300, 2000 and 7000 with and without a
 // preview and cut at every byte, the copy and the frame's pixels.
 #include "objects/object_test_support.h"
-#include "stacks/stream_test_support.h"
+#include "support/record_io.h"
 
 #include "controls/eps.h"
 #include "formats/stream_primitives.h"
@@ -74,24 +74,9 @@ protected:
     }
     std::string text(const QKEPS &eps) { return std::string(eps.getPostScript(), eps.getPostScriptSize()); }
 
-    std::string save(QKControl *control, uint32_t version) {
-        QKstackfileversion = version;
-        Writer out;
-        QKsaveoffset = {0, 0};
-        EXPECT_EQ(QKRecordSaveControl(control, out.get(), 0, false), kQKStreamOk);
-        EXPECT_EQ(QKStreamWriteUInt8(kQKRecordTagEnd, out.get()), kQKStreamOk);
-        QKstackfileversion = 7000;
-        return out.bytes();
-    }
+    std::string save(QKControl *control, uint32_t version) { return SaveControlRecord(control, version); }
     QKEPS *load(const std::string &bytes, uint32_t version, uint32_t &r_status) {
-        Reader in(bytes);
-        uint8_t tag = 0;
-        r_status = QKStreamReadUInt8(tag, in.get());
-        if (r_status != kQKStreamOk)
-            return nullptr;
-        QKControl *control = nullptr;
-        r_status = QKRecordLoadControl(tag, nullptr, in.get(), version, control);
-        return r_status == kQKStreamOk ? static_cast<QKEPS *>(control) : nullptr;
+        return static_cast<QKEPS *>(LoadControlRecord(bytes, version, r_status));
     }
 };
 

@@ -4,7 +4,7 @@
 // groups, a block of a later format passed over, counts larger than the bytes, and records
 // cut at every byte (an error status, nothing made).
 #include "objects/object_test_support.h"
-#include "stacks/stream_test_support.h"
+#include "support/record_io.h"
 
 #include "controls/graphic.h"
 #include "controls/graphic_gradient.h"
@@ -34,24 +34,11 @@ protected:
         ObjectWorld::TearDown();
     }
     std::string save(QKControl *control, uint32_t version, QKPoint offset = {0, 0}) {
-        QKstackfileversion = version;
-        Writer out;
-        QKsaveoffset = offset;
-        EXPECT_EQ(QKRecordSaveControl(control, out.get(), 0, false), kQKStreamOk);
-        EXPECT_EQ(QKStreamWriteUInt8(kQKRecordTagEnd, out.get()), kQKStreamOk);
-        QKstackfileversion = 7000;
-        QKsaveoffset = {0, 0};
-        return out.bytes();
+        return SaveControlRecord(control, version, offset);
     }
     QKGraphic *load(const std::string &bytes, uint32_t version, uint32_t &r_status) {
-        Reader in(bytes);
-        uint8_t tag = 0;
-        r_status = QKStreamReadUInt8(tag, in.get());
-        if (r_status != kQKStreamOk)
-            return nullptr;
-        QKControl *control = nullptr;
-        r_status = QKRecordLoadControl(tag, nullptr, in.get(), version, control);
-        if (r_status != kQKStreamOk)
+        QKControl *control = LoadControlRecord(bytes, version, r_status);
+        if (control == nullptr)
             return nullptr;
         EXPECT_EQ(control->getType(), kQKObjectTypeGraphic);
         return static_cast<QKGraphic *>(control);

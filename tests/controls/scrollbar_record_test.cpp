@@ -3,7 +3,7 @@
 // reversed range (its values keep their magnitudes and signs), the 65535 scaling, records cut
 // at every byte (status 2 or 3, nothing made), and a group's embedded bars.
 #include "objects/object_test_support.h"
-#include "stacks/stream_test_support.h"
+#include "support/record_io.h"
 
 #include "controls/scrollbar.h"
 #include "formats/stream_primitives.h"
@@ -32,25 +32,10 @@ protected:
     }
     // The record and the tag that ends a list of records (its reader looks at the next
     // tag to learn that the property sets ended).
-    std::string save(QKControl *control, uint32_t version) {
-        QKstackfileversion = version;
-        Writer out;
-        QKsaveoffset = {0, 0};
-        EXPECT_EQ(QKRecordSaveControl(control, out.get(), 0, false), kQKStreamOk);
-        EXPECT_EQ(QKStreamWriteUInt8(kQKRecordTagEnd, out.get()), kQKStreamOk);
-        QKstackfileversion = 7000;
-        return out.bytes();
-    }
+    std::string save(QKControl *control, uint32_t version) { return SaveControlRecord(control, version); }
     // The record read back (the tag first); null with the status when it fails.
     QKControl *load(const std::string &bytes, uint32_t version, uint32_t &r_status) {
-        Reader in(bytes);
-        uint8_t tag = 0;
-        r_status = QKStreamReadUInt8(tag, in.get());
-        if (r_status != kQKStreamOk)
-            return nullptr;
-        QKControl *control = nullptr;
-        r_status = QKRecordLoadControl(tag, nullptr, in.get(), version, control);
-        return r_status == kQKStreamOk ? control : nullptr;
+        return LoadControlRecord(bytes, version, r_status);
     }
     QKScrollbar *roundTrip(QKScrollbar &bar, uint32_t version, std::string *r_bytes = nullptr) {
         std::string bytes = save(&bar, version);

@@ -2,7 +2,7 @@
 // files, the record at both versions, and playing over a recording wave output double with
 // an explicit clock.
 #include "objects/object_test_support.h"
-#include "stacks/stream_test_support.h"
+#include "support/record_io.h"
 
 #include "formats/stream_primitives.h"
 #include "objects/audio_clip.h"
@@ -132,31 +132,9 @@ protected:
         QKDisplaySetPlatform(nullptr);
         s_log = nullptr;
     }
-    std::string save(QKAudioClip &clip, uint32_t version) {
-        QKstackfileversion = version;
-        Writer out;
-        EXPECT_EQ(clip.save(out.get(), 0, false), kQKStreamOk);
-        EXPECT_EQ(QKStreamWriteUInt8(kQKRecordTagEnd, out.get()), kQKStreamOk);
-        QKstackfileversion = 7000;
-        return out.bytes();
-    }
+    std::string save(QKAudioClip &clip, uint32_t version) { return SaveObjectRecord(clip, version); }
     QKAudioClip *load(const std::string &bytes, uint32_t version, uint32_t &r_status) {
-        Reader in(bytes);
-        uint8_t tag = 0;
-        r_status = QKStreamReadUInt8(tag, in.get());
-        if (r_status != kQKStreamOk)
-            return nullptr;
-        QKObject *object = QKRecordCreateObject(tag);
-        if (object == nullptr) {
-            r_status = kQKStreamError;
-            return nullptr;
-        }
-        r_status = object->load(in.get(), version);
-        if (r_status != kQKStreamOk) {
-            delete object;
-            return nullptr;
-        }
-        return static_cast<QKAudioClip *>(object);
+        return static_cast<QKAudioClip *>(LoadObjectRecord(bytes, version, kQKObjectTypeAudioClip, r_status));
     }
     void makeTemplate(int32_t loudness) {
         QKAudioClip *model = new QKAudioClip;

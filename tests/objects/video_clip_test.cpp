@@ -1,7 +1,7 @@
 // The video clip: its record at both versions, the stored scale, damaged records, the
 // property rules and the temporary file.
 #include "objects/object_test_support.h"
-#include "stacks/stream_test_support.h"
+#include "support/record_io.h"
 
 #include "formats/stream_primitives.h"
 #include "objects/video_clip.h"
@@ -19,30 +19,9 @@ protected:
         QKStreamSwapBytes = true;
         QKstackfileversion = 7000;
     }
-    std::string save(QKVideoClip &clip, uint32_t version) {
-        QKstackfileversion = version;
-        Writer out;
-        EXPECT_EQ(clip.save(out.get(), 0, false), kQKStreamOk);
-        EXPECT_EQ(QKStreamWriteUInt8(kQKRecordTagEnd, out.get()), kQKStreamOk);
-        QKstackfileversion = 7000;
-        return out.bytes();
-    }
+    std::string save(QKVideoClip &clip, uint32_t version) { return SaveObjectRecord(clip, version); }
     QKVideoClip *load(const std::string &bytes, uint32_t version, uint32_t &r_status) {
-        Reader in(bytes);
-        uint8_t tag = 0;
-        r_status = QKStreamReadUInt8(tag, in.get());
-        QKObject *object = r_status == kQKStreamOk ? QKRecordCreateObject(tag) : nullptr;
-        if (object == nullptr || object->getType() != kQKObjectTypeVideoClip) {
-            delete object;
-            r_status = kQKStreamError;
-            return nullptr;
-        }
-        r_status = object->load(in.get(), version);
-        if (r_status != kQKStreamOk) {
-            delete object;
-            return nullptr;
-        }
-        return static_cast<QKVideoClip *>(object);
+        return static_cast<QKVideoClip *>(LoadObjectRecord(bytes, version, kQKObjectTypeVideoClip, r_status));
     }
     void setText(QKVideoClip &clip, const std::string &text) {
         QKExecutionContext ctx;

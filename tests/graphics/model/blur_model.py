@@ -14,11 +14,13 @@ import math
 import os
 import random
 import struct
-import subprocess
 import sys
 import zlib
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 
 F = np.float32
 
@@ -287,15 +289,8 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     rng = random.Random(46)
     all_cases = blur_cases(rng) + pass_cases(rng) + spread_cases(rng)
-    case_file = os.path.join(args.work, 'cases.txt')
-    with open(case_file, 'w') as f:
-        f.write(''.join(case_line(c) + '\n' for c in all_cases))
-    cmd = ([args.emulator] if args.emulator else []) + [args.run, case_file]
-    run = subprocess.run(cmd, capture_output=True, text=True, timeout=240)
-    lines = run.stdout.splitlines()
-    if run.returncode != 0 or len(lines) != len(all_cases):
-        print('blur_run failed (status %d, %d lines of %d): %s' %
-              (run.returncode, len(lines), len(all_cases), run.stderr[-2000:]))
+    lines = case_runner.run_cases(args, 'blur_run', [case_line(c) for c in all_cases])
+    if lines is None:
         return 1
     failures = 0
     for i, (c, line) in enumerate(zip(all_cases, lines)):

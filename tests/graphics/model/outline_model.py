@@ -16,8 +16,10 @@ import os
 import random
 import struct
 from fractions import Fraction
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 
 KAPPA = 36195
 
@@ -251,15 +253,8 @@ def main():
     args = ap.parse_args()
     os.makedirs(args.work, exist_ok=True)
     all_cases = cases(random.Random(47))
-    case_file = os.path.join(args.work, 'cases.txt')
-    with open(case_file, 'w') as f:
-        f.write(''.join(c + '\n' for c, _ in all_cases))
-    cmd = ([args.emulator] if args.emulator else []) + [args.run, case_file]
-    run = subprocess.run(cmd, capture_output=True, text=True, timeout=240)
-    lines = run.stdout.splitlines()
-    if run.returncode != 0 or len(lines) != len(all_cases):
-        print('outline_run failed (status %d, %d lines of %d): %s' %
-              (run.returncode, len(lines), len(all_cases), run.stderr[-2000:]))
+    lines = case_runner.run_cases(args, 'outline_run', [c for c, _ in all_cases])
+    if lines is None:
         return 1
     failures = 0
     for (case, want), line in zip(all_cases, lines):

@@ -12,8 +12,10 @@ import argparse
 import math
 import os
 import random
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 
 KAPPA = 36195
 END, MOVE, LINE, CUBIC, CLOSE = 0, 1, 2, 3, 5
@@ -240,15 +242,8 @@ def main():
     check_examples()
     os.makedirs(args.work, exist_ok=True)
     all_cases = cases(random.Random(81))
-    case_file = os.path.join(args.work, 'cases.txt')
-    with open(case_file, 'w') as f:
-        f.write(''.join(c + '\n' for c, _ in all_cases))
-    cmd = ([args.emulator] if args.emulator else []) + [args.run, case_file]
-    run = subprocess.run(cmd, capture_output=True, text=True, timeout=240)
-    lines = run.stdout.splitlines()
-    if run.returncode != 0 or len(lines) != len(all_cases):
-        print('path_run failed (status %d, %d lines of %d): %s' %
-              (run.returncode, len(lines), len(all_cases), run.stderr[-2000:]))
+    lines = case_runner.run_cases(args, 'path_run', [c for c, _ in all_cases])
+    if lines is None:
         return 1
     failures = 0
     for (case, want), line in zip(all_cases, lines):

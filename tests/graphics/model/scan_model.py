@@ -11,10 +11,12 @@ usage: scan_model.py --run PROGRAM [--emulator WINE] --work DIR
 import argparse
 import os
 import random
-import subprocess
 import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 
 
 def grid(v):
@@ -143,15 +145,8 @@ def main():
             text = ';'.join(','.join('%d,%d' % p for p in c) for c in contours)
             lines.append('%d %d %d %d %d %d %s' % ((even_odd, spans) + clip + (text,)))
             wants.append(to_bytes(w, even_odd).reshape(-1))
-    case_file = os.path.join(args.work, 'cases.txt')
-    with open(case_file, 'w') as f:
-        f.write(''.join(line + '\n' for line in lines))
-    cmd = ([args.emulator] if args.emulator else []) + [args.run, case_file]
-    run = subprocess.run(cmd, capture_output=True, text=True, timeout=240)
-    out = run.stdout.splitlines()
-    if run.returncode != 0 or len(out) != len(lines):
-        print('scan_run failed (status %d, %d lines of %d): %s' % (run.returncode, len(out), len(lines),
-                                                                   run.stderr[-2000:]))
+    out = case_runner.run_cases(args, 'scan_run', lines)
+    if out is None:
         return 1
     failures = 0
     for line, want, got in zip(lines, wants, out):
