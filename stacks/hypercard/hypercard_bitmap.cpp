@@ -294,7 +294,7 @@ static bool PlainBits(const uint8_t *data, uint32_t count, uint32_t offset, uint
 static void PlaceOnSheet(int32_t &x, int32_t &y, int32_t cell, QKHyperCardRect &r_rect) {
     r_rect = {x, y, cell, cell};
     x += cell;
-    if (x + cell > 511) {
+    if (x + cell > 512) { // the cell would pass pixel 511
         x = 0;
         y += cell;
     }

@@ -84,6 +84,10 @@ std::string StyleText(uint32_t style) {
     return out;
 }
 
+uint32_t PageId(const std::vector<uint8_t> &page) {
+    return uint32_t(page[8]) << 24 | uint32_t(page[9]) << 16 | uint32_t(page[10]) << 8 | page[11];
+}
+
 struct Look {
     const char *style;
     bool three_d, opaque, border, shadow, hilite_fill, hilite_border, arm_border;
@@ -592,7 +596,22 @@ struct Builder {
                 makeCard(card, false, groups);
             return;
         }
-        for (const std::vector<uint8_t> &page : state.pages) {
+        // Pages in the order of the LIST block's page table (the blocks themselves lie in the
+        // file in any order); pages it does not name follow in block order.
+        std::vector<const std::vector<uint8_t> *> pages;
+        std::vector<bool> taken(state.pages.size(), false);
+        for (uint32_t id : state.list_pages)
+            for (size_t p = 0; p < state.pages.size(); p++)
+                if (!taken[p] && state.pages[p].size() >= 12 && PageId(state.pages[p]) == id) {
+                    taken[p] = true;
+                    pages.push_back(&state.pages[p]);
+                    break;
+                }
+        for (size_t p = 0; p < state.pages.size(); p++)
+            if (!taken[p])
+                pages.push_back(&state.pages[p]);
+        for (const std::vector<uint8_t> *listed : pages) {
+            const std::vector<uint8_t> &page = *listed;
             uint64_t entry = state.page_entry_size >= 4 ? state.page_entry_size : 4;
             for (uint64_t at = 24; at + 4 <= page.size(); at += entry) {
                 uint32_t id = uint32_t(page[at]) << 24 | uint32_t(page[at + 1]) << 16 | uint32_t(page[at + 2]) << 8 |

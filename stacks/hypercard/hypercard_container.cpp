@@ -184,6 +184,12 @@ static uint32_t WalkBlocks(QKHyperCardImport &state, const uint8_t *data, uint64
             if (bsize < at + 2)
                 return kQKHyperCardRefused;
             state.page_entry_size = U16(block + at);
+            // The page table: uint32 count at 16, entries {uint32 page id, uint16 cards} from 48.
+            if (bsize >= 20) {
+                uint64_t n = U32(block + 16);
+                for (uint64_t k = 0; k < n && 48 + (k + 1) * 6 <= bsize; k++)
+                    state.list_pages.push_back(U32(block + 48 + k * 6));
+            }
         } else if (type == Type("PAGE")) {
             state.pages.emplace_back(block, block + bsize);
         } else if (type == Type("CARD") || type == Type("BKGD")) {

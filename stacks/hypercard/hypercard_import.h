@@ -100,6 +100,7 @@ struct QKHyperCardImport {
     std::vector<QKHyperCardStyle> styles;
     std::vector<QKHyperCardFont> fonts;
     uint16_t page_entry_size = 0;
+    std::vector<uint32_t> list_pages; // page ids in the LIST block's order
     std::vector<std::vector<uint8_t>> pages;
     std::vector<QKHyperCardPageEntry> order;
     std::vector<QKHyperCardCard> cards, backgrounds;

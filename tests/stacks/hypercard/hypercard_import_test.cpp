@@ -1,0 +1,332 @@
+// The older card-stack format's converter: the picture decoder on hand-made opcode streams,
+// the block walk and the resource fork on real stacks of another project (read from the
+// shared fixtures folder, skipped when it is absent), and whole conversions that are saved
+// and read back.
+#include "stacks/hypercard/hypercard_import.h"
+
+#include "engine_world.h"
+#include "controls/button.h"
+#include "images/image.h"
+#include "stacks/card.h"
+#include "stacks/group.h"
+#include "stacks/object_ref.h"
+#include "text/field/field.h"
+#include "test_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+const char *const kFixtures = "/work/shared/fixtures/old-stacks";
+
+std::vector<uint8_t> Fixture(const std::string &name) {
+    std::ifstream in(std::string(kFixtures) + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+#define REQUIRE_FIXTURES()                                                                                             \
+    if (!std::filesystem::exists(kFixtures))                                                                           \
+    GTEST_SKIP() << "no fixtures folder"
+
+void ResetPatterns() {
+    const uint8_t start[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+    memcpy(QKhypercard.patterns, start, 8);
+    QKhypercard.log.clear();
+}
+
+std::vector<uint8_t> Decode(uint32_t width, uint32_t height, std::vector<uint8_t> stream) {
+    std::vector<uint8_t> bits;
+    EXPECT_TRUE(QKHyperCardDecodeBitmap(width, height, stream.data(), stream.size(), bits));
+    return bits;
+}
+
+// ---------------------------------------------------------------------------------------
+// The decoder: width 32 gives rows of 4 bytes.
+
+struct DecodeCase {
+    const char *what;
+    uint32_t height;
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> rows; // expected bytes, row after row
+};
+
+TEST(HyperCardDecoder, OpcodesWriteTheRowsTheyName) {
+    const DecodeCase cases[] = {
+        {"A5 81 gives five white rows, the next 81 one", 7, {0x82, 0x82, 0xA5, 0x81, 0x81},
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+          0, 0, 0}},
+        {"83 stores a pattern byte, A2 84 takes the next two", 3, {0x83, 0x55, 0xA2, 0x84},
+         {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0xAA, 0xAA, 0xAA, 0xAA}},
+        {"dz: z zeros then d copied bytes", 1, {0x31, 1, 2, 3}, {0, 1, 2, 3}},
+        {"00 is a filler", 1, {0x00, 0x40 | 0, 9, 8, 7, 6}, {9, 8, 7, 6}},
+        {"80 copies one row", 1, {0x80, 1, 2, 3, 4}, {1, 2, 3, 4}},
+        {"C1 copies eight bytes", 2, {0xC1, 1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"E1 writes sixteen zeros", 4, {0x82, 0x82, 0x82, 0x82, 0xA4, 0x82, 0x00, 0x00}, {}},
+        {"85 copies the row above; above the first row it is white", 3, {0x85, 0x40, 1, 2, 3, 4, 0x85},
+         {0, 0, 0, 0, 1, 2, 3, 4, 1, 2, 3, 4}},
+        {"86 copies the row two above", 3, {0x40, 1, 2, 3, 4, 0x40, 5, 6, 7, 8, 0x86},
+         {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4}},
+        {"8A XORs each completed row with the one above, the first as decoded", 2,
+         {0x8A, 0x40, 0xF0, 0x0F, 0xFF, 0x00, 0x40, 0xFF, 0xFF, 0x00, 0x00},
+         {0xF0, 0x0F, 0xFF, 0x00, 0x0F, 0xF0, 0xFF, 0x00}},
+        {"8B at row 1 finds no row two above", 2, {0x8B, 0x40, 1, 2, 3, 4, 0x40, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"8C running XOR along the row", 1, {0x8C, 0x40, 0x80, 0x00, 0x00, 0x01}, {0xFF, 0xFF, 0xFF, 0xFE}},
+        {"8F XOR with the byte to the left, not on row 0", 2, {0x8F, 0x40, 1, 1, 1, 1, 0x40, 1, 1, 1, 1},
+         {1, 1, 1, 1, 1, 0, 1, 0}},
+        {"88 XOR with the byte two to the left, not on row 0", 2, {0x88, 0x40, 1, 2, 1, 2, 0x40, 1, 2, 1, 2},
+         {1, 2, 1, 2, 1, 2, 0, 0}},
+    };
+    for (const DecodeCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetPatterns();
+        std::vector<uint8_t> bits = Decode(32, c.height, c.stream);
+        ASSERT_EQ(size_t(c.height) * 4, bits.size());
+        if (!c.rows.empty()) {
+            std::vector<uint8_t> head(bits.begin(), bits.begin() + long(c.rows.size()));
+            EXPECT_EQ(c.rows, head);
+        }
+        EXPECT_EQ("", QKhypercard.log);
+    }
+}
+
+TEST(HyperCardDecoder, DamagedStreamsStopWithTheirMessage) {
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> stream;
+        const char *log;
+    } cases[] = {
+        {"unknown opcode 87", {0x82, 0x87, 0x82}, "Unknown BMAP opcode 87 at offset 2, line 1"},
+        {"unknown opcode 93", {0x93}, "Unknown BMAP opcode 93 at offset 1, line 0"},
+        {"input ends", {0x82}, "Error: ran off end of image at offset 1 line 1"},
+        {"copy runs past the input", {0x40, 1}, "Error: ran off end of image at offset 2 line 0"},
+        {"rows past the image, inside the spare rows", {0xBF, 0x82}, "Error: ran off end of image at offset 2 line 31"},
+        {"one instruction past the spare rows", {0xFF}, "Error: ran off end of image at offset 1 line 0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetPatterns();
+        std::vector<uint8_t> bits = Decode(32, 4, c.stream);
+        EXPECT_EQ(16u, bits.size());
+        EXPECT_EQ(c.log, QKhypercard.log);
+    }
+    // Sizes whose buffer would be absurd are refused before anything is allocated.
+    std::vector<uint8_t> bits;
+    EXPECT_FALSE(QKHyperCardDecodeBitmap(65535, 65535, nullptr, 0, bits));
+    EXPECT_FALSE(QKHyperCardDecodeBitmap(0, 10, nullptr, 0, bits));
+}
+
+TEST(HyperCardDecoder, PatternTableCarriesOverToTheNextBitmap) {
+    ResetPatterns();
+    Decode(32, 1, {0x83, 0x11});
+    std::vector<uint8_t> bits = Decode(32, 1, {0x84});
+    EXPECT_EQ(0x11, bits[0]);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pictures.
+
+TEST(HyperCardPictures, MaskLargerThanImageGivesWhiteInsideAndTransparentOutside) {
+    QKHyperCardBitmap record;
+    record.has_image = record.has_mask = true;
+    record.image_rect = {0, 1, 32, 1};
+    record.mask_rect = {0, 0, 32, 3};
+    record.image_bits = {0x80, 0, 0, 0};
+    record.mask_bits = {0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0};
+    QKHyperCardRect rect;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(QKHyperCardBitmapPixels(record, rect, pixels));
+    EXPECT_EQ(0, rect.y);
+    EXPECT_EQ(3, rect.height);
+    EXPECT_EQ(0xFF000000u, pixels[32 + 0]); // black
+    EXPECT_EQ(0xFFFFFFFFu, pixels[32 + 1]); // inside the mask, not black: white
+    EXPECT_EQ(0u, pixels[32 + 2]);          // outside the mask
+    EXPECT_EQ(0u, pixels[0]);
+}
+
+TEST(HyperCardPictures, IconSheetWrapsAfterSixteen) {
+    QKhypercard.icon_x = QKhypercard.icon_y = 0;
+    std::vector<uint8_t> data(128, 0xFF);
+    QKHyperCardBitmap record;
+    for (int i = 0; i < 17; i++)
+        ASSERT_TRUE(QKHyperCardReadIcon(record, data.data(), uint32_t(data.size())));
+    EXPECT_EQ(0, record.image_rect.x);
+    EXPECT_EQ(32, record.image_rect.y);
+    EXPECT_FALSE(QKHyperCardReadIcon(record, data.data(), 127));
+}
+
+TEST(HyperCardTexts, ScriptsTranslateTheirOperatorsAndContinuation) {
+    EXPECT_EQ("if a <> b and c <= d or e >= f then \\\nx", QKHyperCardConvertScript("if a \xAD b and c \xB2 d or e \xB3 f then \xC2\rx"));
+    EXPECT_EQ("caf\xE9\n", QKHyperCardConvertText("caf\x8E\r"));
+}
+
+TEST(HyperCardTexts, IconTable) {
+    QKHyperCardImport state;
+    QKHyperCardBitmap own;
+    own.id = 5000;
+    state.icons.push_back(own);
+    struct {
+        uint16_t id, engine;
+    } cases[] = {{0, 0}, {5000, 5000}, {3071, 304}, {65535, 605}, {1, 604}, {21576, 808}, {4242, 330}};
+    for (auto &c : cases)
+        EXPECT_EQ(c.engine, QKHyperCardMapIcon(state, c.id)) << c.id;
+}
+
+// ---------------------------------------------------------------------------------------
+// Real stacks: the reader alone.
+
+struct Read {
+    uint32_t status;
+    QKHyperCardImport state;
+};
+
+Read ReadFixture(const std::string &name) {
+    std::vector<uint8_t> bytes = Fixture(name);
+    Read r;
+    QKhypercard.highest_id = 0;
+    QKhypercard.log.clear();
+    r.status = QKHyperCardReadBlocks(r.state, bytes.data(), bytes.size());
+    return r;
+}
+
+TEST(HyperCardReader, RealStacksParseWholly) {
+    REQUIRE_FIXTURES();
+    struct Case {
+        const char *file;
+        uint8_t format;
+        size_t cards, backgrounds, bitmaps;
+        uint16_t width, height;
+    } cases[] = {
+        {"TestV1.stack", 1, 9, 3, 7, 512, 342},
+        {"TestWindowSize.stack", 2, 1, 1, 0, 640, 480},
+        {"Home.stack", 2, 9, 3, 0, 512, 342},
+        {"TestManyCards.stack", 2, 200, 1, 0, 512, 342},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        Read r = ReadFixture(c.file);
+        ASSERT_EQ(kQKHyperCardOk, r.status);
+        EXPECT_EQ(c.format, QKhypercard.format);
+        EXPECT_EQ(c.cards, r.state.cards.size());
+        EXPECT_EQ(c.backgrounds, r.state.backgrounds.size());
+        if (c.bitmaps != 0) {
+            EXPECT_EQ(c.bitmaps, r.state.bitmaps.size());
+        }
+        EXPECT_EQ(c.width, r.state.width);
+        EXPECT_EQ(c.height, r.state.height);
+        EXPECT_EQ("", QKhypercard.log);
+    }
+    Read home = ReadFixture("Home.stack");
+    size_t buttons = 0, fields = 0;
+    for (auto *list : {&home.state.cards, &home.state.backgrounds})
+        for (const QKHyperCardCard &card : *list)
+            for (const QKHyperCardPart &part : card.parts)
+                (part.type == 1 ? buttons : fields)++;
+    EXPECT_EQ(57u, buttons);
+    EXPECT_EQ(23u, fields);
+    EXPECT_EQ(3u, ReadFixture("TestManyCards.stack").state.pages.size());
+}
+
+TEST(HyperCardReader, BlockSizePastTheFileIsRefused) {
+    REQUIRE_FIXTURES();
+    EXPECT_EQ(kQKHyperCardRefused, ReadFixture("TestStrangeFlags.stack").status);
+    // Any cut of a real stack is refused, never read past.
+    std::vector<uint8_t> bytes = Fixture("TestV1.stack");
+    for (size_t cut : {size_t(8), size_t(100), bytes.size() / 2, bytes.size() - 1}) {
+        QKHyperCardImport state;
+        std::vector<uint8_t> part(bytes.begin(), bytes.begin() + long(cut));
+        EXPECT_EQ(kQKHyperCardRefused, QKHyperCardReadBlocks(state, part.data(), part.size())) << cut;
+    }
+}
+
+TEST(HyperCardReader, ResourceForkListsWhatItDoesNotConvert) {
+    REQUIRE_FIXTURES();
+    std::vector<uint8_t> fork = Fixture("Home.rsrc");
+    QKHyperCardImport state;
+    QKhypercard.log.clear();
+    ASSERT_EQ(kQKHyperCardOk, QKHyperCardReadResourceFork(state, fork.data(), fork.size()));
+    EXPECT_EQ(9u, state.icons.size());
+    size_t lines = 0;
+    for (char c : QKhypercard.log)
+        lines += c == '\n';
+    EXPECT_EQ(4u, lines + 1) << QKhypercard.log;
+    EXPECT_NE(std::string::npos, QKhypercard.log.find("Not converting XFCN"));
+    EXPECT_NE(std::string::npos, QKhypercard.log.find("Not converting ftag"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Whole conversions.
+
+class HyperCardConvert : public EngineWorld {};
+
+std::vector<uint32_t> CardIds(QKStack *stack) {
+    std::vector<uint32_t> ids;
+    QKCard *card = stack->getCards();
+    if (card == nullptr)
+        return ids;
+    QKCard *first = card;
+    do {
+        ids.push_back(card->getId());
+        card = static_cast<QKCard *>(card->next());
+    } while (card != first);
+    return ids;
+}
+
+TEST_F(HyperCardConvert, CardsFollowPageOrderWithTheirMarks) {
+    REQUIRE_FIXTURES();
+    std::vector<uint8_t> bytes = Fixture("TestCardsBackgrounds.stack");
+    QKStack *stack = nullptr;
+    ASSERT_EQ(kQKHyperCardOk, QKHyperCardStackImportBytes("/x/TestCardsBackgrounds.stack", bytes.data(), bytes.size(), stack));
+    ASSERT_NE(nullptr, stack);
+    EXPECT_EQ((std::vector<uint32_t>{2842, 3767, 4162, 4585, 4660, 5225}), CardIds(stack));
+    std::vector<bool> marks;
+    QKCard *card = stack->getCards();
+    for (size_t i = 0; i < 6; i++, card = static_cast<QKCard *>(card->next()))
+        marks.push_back(card->getMark());
+    EXPECT_EQ((std::vector<bool>{false, true, false, true, false, false}), marks);
+    EXPECT_EQ("TestCardsBackgrounds.stack", WorldText(stack->getName()));
+    EXPECT_TRUE(stack->getFlag(kQKStackFlagHCAddressing));
+    EXPECT_EQ(nullptr, stack->getFileName());
+    delete stack;
+}
+
+TEST_F(HyperCardConvert, ManyCardsKeepTheirOrder) {
+    REQUIRE_FIXTURES();
+    std::vector<uint8_t> bytes = Fixture("TestManyCards.stack");
+    QKStack *stack = nullptr;
+    ASSERT_EQ(kQKHyperCardOk, QKHyperCardStackImportBytes("TestManyCards.stack", bytes.data(), bytes.size(), stack));
+    std::vector<uint32_t> ids = CardIds(stack);
+    ASSERT_EQ(200u, ids.size());
+    EXPECT_EQ(2928u, ids[0]);
+    EXPECT_EQ(29104u, ids[1]);
+    EXPECT_EQ(54806u, ids[100]);
+    EXPECT_EQ(3662u, ids[101]);
+    EXPECT_EQ(28851u, ids[199]);
+    delete stack;
+}
+
+TEST_F(HyperCardConvert, EveryRealStackConvertsOrIsRefused) {
+    REQUIRE_FIXTURES();
+    for (const auto &entry : std::filesystem::directory_iterator(kFixtures)) {
+        std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".stack")
+            continue;
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = Fixture(name);
+        QKStack *stack = nullptr;
+        uint32_t status = QKHyperCardStackImportBytes(name.c_str(), bytes.data(), bytes.size(), stack);
+        if (name == "TestStrangeFlags.stack") {
+            EXPECT_EQ(kQKHyperCardRefused, status);
+            EXPECT_EQ(nullptr, stack);
+        } else {
+            EXPECT_EQ(kQKHyperCardOk, status);
+            ASSERT_NE(nullptr, stack);
+            EXPECT_FALSE(CardIds(stack).empty());
+            EXPECT_EQ(QKhypercard.highest_id, stack->getId());
+            delete stack;
+        }
+    }
+}
+
+} // namespace
