@@ -12,6 +12,10 @@
 #include "stacks/object_ref.h"
 #include "text/field/field.h"
 #include "test_support.h"
+#include "formats/stream_primitives.h"
+#include "objects/object_record.h"
+#include "platform/services/file_streams.h"
+#include "stacks/logical_font_table.h"
 
 #include <filesystem>
 #include <fstream>
@@ -326,6 +330,53 @@ TEST_F(HyperCardConvert, EveryRealStackConvertsOrIsRefused) {
             EXPECT_EQ(QKhypercard.highest_id, stack->getId());
             delete stack;
         }
+    }
+}
+
+// The stack as the stack-file writer writes it, into memory.
+std::string SaveToMemory(QKStack *stack) {
+    QKstackfileversion = 7000;
+    QKsaveoffset = QKPoint{0, 0};
+    QKFileHandle *out = QKSystemOpenWritableMemoryFile();
+    EXPECT_NE(nullptr, out);
+    if (out == nullptr)
+        return "";
+    bool ok = QKSystemWrite("SFLN7000", 1, 8, out) == 0 && QKStreamWriteUInt8(0, out) == 0 &&
+              QKStreamWriteUInt8(2, out) == 0 && QKStreamWriteUInt16(0, out) == 0 && stack->save(out, 0, false) == 0 &&
+              QKStreamWriteUInt8(0, out) == 0;
+    EXPECT_TRUE(ok);
+    QKLogicalFontTableClear();
+    void *bytes = nullptr;
+    uint32_t count = 0;
+    EXPECT_EQ(0u, QKSystemCloseMemoryFileTakingBuffer(out, bytes, count));
+    std::string text(static_cast<const char *>(bytes), count);
+    QKMemoryDeallocate(bytes);
+    return text;
+}
+
+// Every converted real stack, saved and read back, saves again to the same bytes: nothing
+// of the conversion (objects, ids, names, scripts, rectangles, flags, per-card texts and
+// their styles, hilites, pictures, clips) is lost or changed by the record.
+TEST_F(HyperCardConvert, ConvertedStacksSaveAndReopenUnchanged) {
+    REQUIRE_FIXTURES();
+    for (const char *name : {"Home.stack", "TestBitmap.stack", "TestFormattedContent.stack", "TestButtonProperties.stack",
+                             "TestFieldProperties.stack", "TestV1.stack", "TestContents.stack"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = Fixture(name);
+        QKStack *stack = nullptr;
+        ASSERT_EQ(kQKHyperCardOk, QKHyperCardStackImportBytes(name, bytes.data(), bytes.size(), stack));
+        std::string first = SaveToMemory(stack);
+        QKFileHandle *in = QKSystemOpenMemoryFile(first.data(), uint32_t(first.size()));
+        QKStack *reread = nullptr;
+        ASSERT_EQ(0u, QKdispatcher->readStackFromStream(in, reread));
+        QKSystemCloseFile(in);
+        ASSERT_NE(nullptr, reread);
+        EXPECT_EQ(CardIds(stack), CardIds(reread));
+        std::string second = SaveToMemory(reread);
+        EXPECT_EQ(first.size(), second.size());
+        EXPECT_TRUE(first == second);
+        QKdispatcher->destroyStack(reread, true);
+        delete stack;
     }
 }
 
