@@ -7,6 +7,7 @@
 #include "engine_world.h"
 #include "controls/button.h"
 #include "images/image.h"
+#include "images/image_bitmap.h"
 #include "stacks/card.h"
 #include "stacks/group.h"
 #include "stacks/object_ref.h"
@@ -331,6 +332,126 @@ TEST_F(HyperCardConvert, EveryRealStackConvertsOrIsRefused) {
             delete stack;
         }
     }
+}
+
+// A MacBinary stream of the two forks: the 128-byte header (name at 1, type "STAK" at 65,
+// fork lengths at 83 and 87), then each fork padded to 128 bytes.
+std::vector<uint8_t> MacBinary(const std::string &name, const std::vector<uint8_t> &data,
+                               const std::vector<uint8_t> &resources) {
+    std::vector<uint8_t> out(128, 0);
+    out[1] = uint8_t(name.size());
+    memcpy(&out[2], name.data(), name.size());
+    memcpy(&out[65], "STAKWILD", 8);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            out[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    };
+    put32(83, uint32_t(data.size()));
+    put32(87, uint32_t(resources.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    out.resize((out.size() + 127) / 128 * 128, 0);
+    out.insert(out.end(), resources.begin(), resources.end());
+    out.resize((out.size() + 127) / 128 * 128, 0);
+    return out;
+}
+
+struct Census {
+    size_t buttons = 0, fields = 0, images = 0, groups = 0;
+};
+
+void Count(QKControl *ring, Census &census) {
+    if (ring == nullptr)
+        return;
+    QKControl *c = ring;
+    do {
+        switch (c->getType()) {
+        case kQKObjectTypeButton: census.buttons++; break;
+        case kQKObjectTypeField: census.fields++; break;
+        case kQKObjectTypeImage: census.images++; break;
+        case kQKObjectTypeGroup:
+            census.groups++;
+            Count(static_cast<QKGroup *>(c)->getChildren(), census);
+            break;
+        default: break;
+        }
+        c = static_cast<QKControl *>(c->next());
+    } while (c != ring);
+}
+
+QKGroup *FindGroup(QKStack *stack, const char *name) {
+    QKControl *c = stack->getControls();
+    if (c == nullptr)
+        return nullptr;
+    do {
+        if (c->getType() == kQKObjectTypeGroup && WorldText(c->getName()) == name)
+            return static_cast<QKGroup *>(c);
+        c = static_cast<QKControl *>(c->next());
+    } while (c != stack->getControls());
+    return nullptr;
+}
+
+TEST_F(HyperCardConvert, WrappedHomeStackBringsItsIcons) {
+    REQUIRE_FIXTURES();
+    std::vector<uint8_t> wrapped = MacBinary("Home", Fixture("Home.stack"), Fixture("Home.rsrc"));
+    QKStack *stack = nullptr;
+    ASSERT_EQ(kQKHyperCardOk, QKHyperCardStackImportBytes("/in/Home.bin", wrapped.data(), wrapped.size(), stack));
+    EXPECT_EQ("Home", WorldText(stack->getName()));
+    Census all;
+    Count(stack->getControls(), all);
+    EXPECT_EQ(57u, all.buttons);
+    EXPECT_EQ(23u, all.fields);
+    QKGroup *icons = FindGroup(stack, "HC Icons");
+    ASSERT_NE(nullptr, icons);
+    Census sheet;
+    Count(icons->getChildren(), sheet);
+    EXPECT_EQ(9u, sheet.images);
+    size_t not_converting = 0;
+    for (size_t at = QKhypercard.log.find("Not converting"); at != std::string::npos;
+         at = QKhypercard.log.find("Not converting", at + 1))
+        not_converting++;
+    EXPECT_EQ(4u, not_converting) << QKhypercard.log;
+    EXPECT_EQ(0u, QKhypercard.log.find("Loading stack /in/Home.bin..."));
+    EXPECT_EQ(nullptr, FindGroup(stack, "HC cursors"));
+    delete stack;
+}
+
+// The card's picture, decoded through every opcode and row filter, against the picture of
+// the card that the fixtures hold (read by PIL at build time).
+TEST_F(HyperCardConvert, CardPictureEqualsTheReferencePicture) {
+    REQUIRE_FIXTURES();
+    std::ifstream in(QK_HC_CARD_BITS, std::ios::binary);
+    std::vector<uint8_t> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(size_t(512) * 342, expected.size());
+    std::vector<uint8_t> bytes = Fixture("TestBitmap.stack");
+    QKStack *stack = nullptr;
+    ASSERT_EQ(kQKHyperCardOk, QKHyperCardStackImportBytes("TestBitmap.stack", bytes.data(), bytes.size(), stack));
+    EXPECT_EQ(std::string::npos, QKhypercard.log.find('\n')) << QKhypercard.log;
+    // The card's own picture is the image among the stack's controls (the background's is
+    // inside its group, hidden).
+    QKImage *image = nullptr;
+    QKControl *c = stack->getControls();
+    do {
+        if (c->getType() == kQKObjectTypeImage)
+            image = static_cast<QKImage *>(c);
+        c = static_cast<QKControl *>(c->next());
+    } while (c != stack->getControls());
+    ASSERT_NE(nullptr, image);
+    QKImageBitmap *bitmap = nullptr;
+    ASSERT_TRUE(image->copyBitmap(false, bitmap));
+    QKRectangle rect = image->getRect();
+    size_t differ = 0;
+    for (int32_t y = 0; y < 342; y++)
+        for (int32_t x = 0; x < 512; x++) {
+            int32_t bx = x - rect.x, by = y - rect.y;
+            uint32_t pixel = bx >= 0 && by >= 0 && uint32_t(bx) < bitmap->width && uint32_t(by) < bitmap->height
+                                 ? bitmap->pixels[size_t(by) * (bitmap->stride / 4) + size_t(bx)]
+                                 : 0;
+            bool black = (pixel >> 24) != 0 && (pixel & 0xFFFFFF) == 0;
+            differ += black != (expected[size_t(y) * 512 + size_t(x)] == 1);
+        }
+    EXPECT_EQ(0u, differ);
+    QKImageBitmapDestroy(bitmap);
+    delete stack;
 }
 
 // The stack as the stack-file writer writes it, into memory.
