@@ -7,6 +7,7 @@
 #include "engine_world.h"
 #include "controls/button.h"
 #include "images/image.h"
+#include "objects/audio_clip.h"
 #include "images/image_bitmap.h"
 #include "stacks/card.h"
 #include "stacks/group.h"
@@ -452,6 +453,145 @@ TEST_F(HyperCardConvert, CardPictureEqualsTheReferencePicture) {
     EXPECT_EQ(0u, differ);
     QKImageBitmapDestroy(bitmap);
     delete stack;
+}
+
+std::string SaveToMemory(QKStack *stack);
+
+std::vector<uint8_t> Generated(const std::string &name) {
+    std::ifstream in(std::string(QK_HC_STACKS) + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+QKControl *FindControl(QKControl *ring, const char *name) {
+    if (ring == nullptr)
+        return nullptr;
+    QKControl *c = ring;
+    do {
+        if (WorldText(c->getName()) == name)
+            return c;
+        if (c->getType() == kQKObjectTypeGroup) {
+            QKControl *inner = FindControl(static_cast<QKGroup *>(c)->getChildren(), name);
+            if (inner != nullptr)
+                return inner;
+        }
+        c = static_cast<QKControl *>(c->next());
+    } while (c != ring);
+    return nullptr;
+}
+
+std::string FieldText(QKControl *control, uint32_t card_id) {
+    QKStringRef text = nullptr;
+    if (control == nullptr || !static_cast<QKField *>(control)->exportTextOfCard(card_id, 0, INT32_MAX, text))
+        return "<none>";
+    std::string out = WorldText(text);
+    QKValueRelease(text);
+    return out;
+}
+
+// The generator's small stack at both formats: cards in PAGE order (not block order) with
+// their marks, the background and its shared field, per-card texts, converted scripts.
+TEST_F(HyperCardConvert, SmallStacksConvertAtBothFormats) {
+    for (int format : {2, 1}) {
+        SCOPED_TRACE(format);
+        std::vector<uint8_t> bytes = Generated(format == 2 ? "small-v2.stack" : "small-v1.stack");
+        ASSERT_FALSE(bytes.empty());
+        QKStack *stack = nullptr;
+        ASSERT_EQ(kQKHyperCardOk, QKHyperCardStackImportBytes("/some/Small", bytes.data(), bytes.size(), stack));
+        EXPECT_EQ(format, QKhypercard.format);
+        EXPECT_EQ((std::vector<uint32_t>{3000, 3001}), CardIds(stack));
+        QKCard *first = stack->getCards(), *second = static_cast<QKCard *>(first->next());
+        EXPECT_TRUE(first->getMark());
+        EXPECT_FALSE(second->getMark());
+        EXPECT_TRUE(second->getFlag(kQKCardFlagCantDelete));
+        EXPECT_EQ("First", WorldText(first->getName()));
+        QKRectangle rect = stack->getRect();
+        EXPECT_EQ(format == 2 ? 400 : 512, rect.width);
+        EXPECT_EQ(format == 2 ? 300 : 342, rect.height);
+        QKControl *notes = FindControl(stack->getControls(), "Notes");
+        ASSERT_NE(nullptr, notes);
+        EXPECT_EQ("line one\nline two", FieldText(notes, 3000));
+        EXPECT_EQ(8, notes->getAltId());
+        QKControl *title = FindControl(stack->getControls(), "Title");
+        ASSERT_NE(nullptr, title);
+        EXPECT_EQ("Shared text", FieldText(title, 0));
+        QKControl *go = FindControl(stack->getControls(), "Go");
+        ASSERT_NE(nullptr, go);
+        EXPECT_EQ(kQKObjectTypeButton, go->getType());
+        EXPECT_EQ(21, go->getRect().height);
+        EXPECT_EQ(101, go->getRect().width);
+        QKControl *check = FindControl(stack->getControls(), "Check");
+        ASSERT_NE(nullptr, check);
+        EXPECT_FALSE(check->getFlag(kQKObjectFlagVisible));
+        QKGroup *background = FindGroup(stack, "Main");
+        ASSERT_NE(nullptr, background);
+        EXPECT_EQ(2000u, background->getId());
+        // New ids follow the highest HyperCard id; the stack's counter ends there.
+        EXPECT_GT(go->getId(), 4000u);
+        EXPECT_EQ(QKhypercard.highest_id, stack->getId());
+        std::string log = QKhypercard.log;
+        EXPECT_EQ("Loading stack /some/Small...", log);
+        delete stack;
+    }
+}
+
+TEST_F(HyperCardConvert, WrappedStacksBringTheirResources) {
+    std::vector<std::string> saved;
+    for (const char *name : {"small-v2.bin", "small-v2.hqx", "small-v2-peer.hqx"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = Generated(name);
+        if (bytes.empty() && std::string(name) == "small-v2-peer.hqx")
+            continue; // no binhex on this machine
+        QKStack *stack = nullptr;
+        ASSERT_EQ(kQKHyperCardOk, QKHyperCardStackImportBytes(name, bytes.data(), bytes.size(), stack));
+        EXPECT_EQ("Small", WorldText(stack->getName()));
+        QKGroup *icons = FindGroup(stack, "HC Icons"), *cursors = FindGroup(stack, "HC cursors");
+        ASSERT_NE(nullptr, icons);
+        ASSERT_NE(nullptr, cursors);
+        QKImage *icon = static_cast<QKImage *>(icons->getChildren());
+        ASSERT_NE(nullptr, icon);
+        EXPECT_EQ(128u, icon->getId());
+        EXPECT_EQ("Smile", WorldText(icon->getName()));
+        QKImage *cursor = static_cast<QKImage *>(cursors->getChildren());
+        ASSERT_NE(nullptr, cursor);
+        EXPECT_EQ(5, cursor->getHotX());
+        QKAudioClip *clip = static_cast<QKAudioClip *>(stack->getAudioClips());
+        ASSERT_NE(nullptr, clip);
+        EXPECT_EQ("Beep", WorldText(clip->getName()));
+        ASSERT_EQ(4u, clip->getSize());
+        EXPECT_EQ(0, int8_t(clip->getSamples()[0]));
+        EXPECT_EQ(127, int8_t(clip->getSamples()[1]));
+        EXPECT_EQ(-128, int8_t(clip->getSamples()[2]));
+        EXPECT_EQ(22254, clip->getRate());
+        EXPECT_NE(std::string::npos, QKhypercard.log.find("Not converting vers id     1 \"\""));
+        saved.push_back(SaveToMemory(stack));
+        delete stack;
+    }
+    // Both wrappings convert to the same stack.
+    for (const std::string &bytes : saved)
+        EXPECT_TRUE(bytes == saved[0]);
+}
+
+TEST_F(HyperCardConvert, DamagedRecordsAreRefusedKeepingOnlyTheLog) {
+    for (const char *name : {"damaged-size-below-8.stack", "damaged-size-past-file.stack", "damaged-format-3.stack",
+                             "damaged-no-tail.stack", "damaged-part-size-0.stack", "damaged-content-past-block.stack"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = Generated(name);
+        ASSERT_FALSE(bytes.empty());
+        QKStack *stack = nullptr;
+        EXPECT_EQ(kQKHyperCardRefused, QKHyperCardStackImportBytes(name, bytes.data(), bytes.size(), stack));
+        EXPECT_EQ(nullptr, stack);
+        EXPECT_EQ(0u, QKhypercard.log.find("Loading stack"));
+    }
+    // Every cut of the wrapped stacks is refused or converts, never read past.
+    for (const char *name : {"small-v2.bin", "small-v2.hqx"}) {
+        std::vector<uint8_t> bytes = Generated(name);
+        for (size_t cut = 0; cut < bytes.size(); cut += 37) {
+            QKStack *stack = nullptr;
+            std::vector<uint8_t> part(bytes.begin(), bytes.begin() + long(cut));
+            QKHyperCardStackImportBytes(name, part.data(), part.size(), stack);
+            delete stack;
+        }
+    }
 }
 
 // The stack as the stack-file writer writes it, into memory.
