@@ -130,6 +130,28 @@ TEST(HyperCardDecoder, PatternTableCarriesOverToTheNextBitmap) {
     EXPECT_EQ(0x11, bits[0]);
 }
 
+struct ModelCase {
+    uint32_t width, height;
+    std::vector<uint8_t> stream, patterns_before, bits, patterns_after;
+    const char *log;
+};
+#include "hypercard_bitmap_model.inc"
+
+// Random streams over every opcode and filter, decoded by the Python model.
+TEST(HyperCardDecoder, AgreesWithTheModel) {
+    for (size_t i = 0; i < sizeof kModelCases / sizeof kModelCases[0]; i++) {
+        const ModelCase &c = kModelCases[i];
+        SCOPED_TRACE(i);
+        QKhypercard.log.clear();
+        memcpy(QKhypercard.patterns, c.patterns_before.data(), 8);
+        std::vector<uint8_t> bits;
+        ASSERT_TRUE(QKHyperCardDecodeBitmap(c.width, c.height, c.stream.data(), c.stream.size(), bits));
+        EXPECT_EQ(c.bits, bits);
+        EXPECT_EQ(c.log, QKhypercard.log);
+        EXPECT_EQ(c.patterns_after, std::vector<uint8_t>(QKhypercard.patterns, QKhypercard.patterns + 8));
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Pictures.
 
