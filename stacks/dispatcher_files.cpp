@@ -506,7 +506,22 @@ uint32_t QKDispatcher::importOlderStack(QKStringRef path, QKFileHandle *stream, 
         return kQKStreamError;
     stack->setParent(ParentForNewStack(this));
     QKpendingbehaviors = false;
-    return registerStack(stack, path, r_stack);
+    uint32_t status = registerStack(stack, path, r_stack);
+    // A log with entries beyond its loading line is shown in the environment's status stack.
+    if (status != kQKStreamOk || r_stack == nullptr || QKlockerrordialogs ||
+        QKhypercard.log.size() <= QKhypercard.log_start || QKdefaultstack == nullptr)
+        return status;
+    QKStringRef name = nullptr;
+    if (!QKStringCreateWithCString("HyperCard Import Status", name))
+        return status;
+    QKStack *report = findStackByName(name);
+    QKValueRelease(name);
+    if (report != nullptr && report != r_stack) {
+        QKRectangle reference = QKdefaultstack->getRect();
+        r_stack->open();
+        report->openInMode(reference, 3, nullptr, 0);
+    }
+    return status;
 }
 
 uint32_t QKDispatcher::readFile(QKStringRef path, QKStringRef name, QKFileHandle *stream, QKStack *&r_stack) {

@@ -699,6 +699,7 @@ uint32_t QKHyperCardStackImportBytes(const char *path, const uint8_t *bytes, uin
     QKHyperCardImport state;
     state.file_name = path != nullptr ? path : "";
     QKHyperCardLog("Loading stack %s...", state.file_name.c_str());
+    QKhypercard.log_start = QKhypercard.log.size();
     uint32_t status = QKHyperCardReadBlocks(state, bytes, count);
     if (status == kQKHyperCardOk && !state.seen_stack)
         status = kQKHyperCardRefused;

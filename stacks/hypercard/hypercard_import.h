@@ -116,6 +116,7 @@ struct QKHyperCardGlobals {
     uint8_t format = 2;
     int32_t icon_x = 0, icon_y = 0, cursor_x = 0, cursor_y = 0;
     std::string log; // native characters
+    size_t log_start = 0; // the log's length after its loading line
     uint8_t patterns[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
 };
 extern QKHyperCardGlobals QKhypercard;
