@@ -595,7 +595,8 @@ TEST_F(HyperCardConvert, WrappedStacksBringTheirResources) {
 
 TEST_F(HyperCardConvert, DamagedRecordsAreRefusedKeepingOnlyTheLog) {
     for (const char *name : {"damaged-size-below-8.stack", "damaged-size-past-file.stack", "damaged-format-3.stack",
-                             "damaged-no-tail.stack", "damaged-part-size-0.stack", "damaged-content-past-block.stack"}) {
+                             "damaged-no-tail.stack", "damaged-part-size-0.stack", "damaged-content-past-block.stack",
+                             "damaged-ids-exhausted.stack"}) {
         SCOPED_TRACE(name);
         std::vector<uint8_t> bytes = Generated(name);
         ASSERT_FALSE(bytes.empty());

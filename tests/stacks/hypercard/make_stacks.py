@@ -247,6 +247,11 @@ def damaged(stack):
     at(long_content, bkgd + 50 + part_size + 2, u16(0x7FFF))
     out["content-past-block"] = bytes(long_content)
     assert size > 0
+    # A card id that leaves no room for the new ids of the parts.
+    ids = bytearray(stack)
+    card = stack.find(b"CARD") - 4
+    at(ids, card + 8, u32(0xFFFFFFFF))
+    out["ids-exhausted"] = bytes(ids)
     return out
 
 
