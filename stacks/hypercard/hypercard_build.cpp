@@ -713,19 +713,23 @@ uint32_t QKHyperCardStackImportBytes(const char *path, const uint8_t *bytes, uin
 
 uint32_t QKHyperCardStackImport(QKStringRef path, QKFileHandle *stream, QKStack *&r_stack) {
     r_stack = nullptr;
-    std::vector<uint8_t> bytes;
-    uint64_t size = stream != nullptr ? stream->getSize() : 0;
-    if (size == 0 || size > UINT32_MAX || !stream->seek(0, SEEK_SET))
-        return kQKHyperCardRefused;
-    try {
-        bytes.resize(size_t(size));
-    } catch (...) {
-        return kQKHyperCardRefused;
-    }
-    uint32_t got = 0;
-    if (!stream->read(bytes.data(), uint32_t(bytes.size()), got) || got != bytes.size())
-        return kQKHyperCardRefused;
     const char *native = path != nullptr ? QKStringGetNativeCharPtr(path) : nullptr;
     std::string name = native != nullptr ? std::string(native, QKStringGetLength(path)) : std::string();
+    // A file that cannot be read whole converts as no bytes: refused, with its loading line.
+    std::vector<uint8_t> bytes;
+    uint64_t size = stream != nullptr ? stream->getSize() : 0;
+    bool readable = size != 0 && size <= UINT32_MAX && stream->seek(0, SEEK_SET);
+    if (readable) {
+        try {
+            bytes.resize(size_t(size));
+        } catch (...) {
+            readable = false;
+        }
+    }
+    uint32_t got = 0;
+    if (readable && (!stream->read(bytes.data(), uint32_t(bytes.size()), got) || got != bytes.size()))
+        readable = false;
+    if (!readable)
+        bytes.clear();
     return QKHyperCardStackImportBytes(name.c_str(), bytes.data(), bytes.size(), r_stack);
 }
