@@ -86,14 +86,13 @@ struct Decoder {
         in_pos += count;
         return true;
     }
-    // Whole rows from the current row position (a row instruction starts at a row boundary
-    // only when the stream keeps to rows; a partial row is finished with the fill).
+    // Rows of R bytes from the output position, which need not lie on a row boundary; the
+    // copies take the bytes R or 2R before it, white before the buffer's start.
     bool fillRows(uint32_t count, int kind) {
         for (uint32_t i = 0; i < count; i++) {
             if (!room(row_bytes))
                 return false;
             uint8_t *dst = out + pos;
-            uint64_t r = row();
             switch (kind) {
             case 0: memset(dst, 0, row_bytes); break;
             case 1: memset(dst, 0xFF, row_bytes); break;
@@ -111,7 +110,6 @@ struct Decoder {
                 break;
             }
             }
-            (void)r;
             pos += row_bytes;
         }
         return true;
@@ -337,7 +335,6 @@ bool QKHyperCardBitmapPixels(const QKHyperCardBitmap &record, QKHyperCardRect &r
         return false;
     QKHyperCardRect rect = record.image_rect;
     std::vector<uint8_t> image = record.image_bits, mask, white;
-    bool icon = !record.has_mask && !record.name.empty() && !record.is_cursor;
     if (record.has_mask) {
         const QKHyperCardRect &m = record.mask_rect;
         QKHyperCardRect un;
@@ -358,7 +355,6 @@ bool QKHyperCardBitmapPixels(const QKHyperCardBitmap &record, QKHyperCardRect &r
     } else {
         mask = image;
     }
-    (void)icon;
     uint64_t row = uint64_t(rect.width) / 8;
     r_rect = rect;
     r_pixels.assign(size_t(uint64_t(rect.width) * uint64_t(rect.height)), 0);

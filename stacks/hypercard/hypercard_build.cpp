@@ -94,6 +94,8 @@ struct Look {
 };
 
 struct Builder {
+    explicit Builder(QKHyperCardImport &s) : state(s) {}
+
     QKHyperCardImport &state;
     QKStack *stack = nullptr;
     bool failed = false;
@@ -202,12 +204,8 @@ struct Builder {
         }
         if (keep_align)
             align(button, part);
-        for (const QKHyperCardContent *content : part.contents) {
-            if (shared_hilite || content->card_id == 0)
-                Set(button, kQKPropertyText, QKHyperCardConvertText(content->text));
-            else
-                button->setHilite(content->card_id, content->text == "1" ? 1 : 0);
-        }
+        for (const QKHyperCardContent *content : part.contents)
+            buttonContent(button, part, *content);
         if (part.style == 11)
             SetNumber(button, kQKPropertyMenuhistory, part.icon);
         uint16_t icon = keep_icon ? QKHyperCardMapIcon(state, part.icon) : 0;
@@ -225,6 +223,14 @@ struct Builder {
         if (shared_hilite)
             button->setHilite(0, (part.flags2 & 0x40) != 0 ? 1 : 0);
         return button;
+    }
+
+    void buttonContent(QKButton *button, const QKHyperCardPart &part, const QKHyperCardContent &content) {
+        bool shared_hilite = (part.flagsWord() & 0x0010) == 0;
+        if (shared_hilite || content.card_id == 0)
+            Set(button, kQKPropertyText, QKHyperCardConvertText(content.text));
+        else
+            button->setHilite(content.card_id, content.text == "1" ? 1 : 0);
     }
 
     void applyLook(QKButton *button, const Look &look) {
@@ -378,21 +384,39 @@ struct Builder {
     }
 
     // Contents attach to the parts they name: negative ids to the card's own parts, positive
-    // ones to its background's; a content without its part is dropped.
+    // ones to its background's (made already: the content goes straight to that control); a
+    // content without its part is dropped.
     void attach(QKHyperCardCard &owner, QKHyperCardCard *background) {
         for (const QKHyperCardContent &content : owner.contents) {
             bool own = (content.part_id & 0x8000) != 0 || owner.background;
             uint16_t id = (content.part_id & 0x8000) != 0 ? uint16_t(-int32_t(content.part_id)) : content.part_id;
-            QKHyperCardCard *target = own ? &owner : background;
-            if (target == nullptr)
+            if (own) {
+                for (QKHyperCardPart &part : owner.parts)
+                    if (part.id == id) {
+                        part.contents.push_back(&content);
+                        break;
+                    }
                 continue;
-            for (QKHyperCardPart &part : target->parts)
-                if (part.id == id) {
-                    part.contents.push_back(&content);
+            }
+            if (background == nullptr)
+                continue;
+            for (const Made &made : made_background_parts)
+                if (made.background == background->id && made.part->id == id) {
+                    if (made.control->getType() == kQKObjectTypeField)
+                        fieldText(static_cast<QKField *>(made.control), content);
+                    else
+                        buttonContent(static_cast<QKButton *>(made.control), *made.part, content);
                     break;
                 }
         }
     }
+
+    struct Made {
+        uint32_t background;
+        const QKHyperCardPart *part;
+        QKControl *control;
+    };
+    std::vector<Made> made_background_parts;
 
     void named(QKObject *object, const QKHyperCardCard &card) {
         if (!card.name.empty())
@@ -433,6 +457,7 @@ struct Builder {
             if (child == nullptr)
                 return group;
             group->appendChild(child);
+            made_background_parts.push_back({record.id, &part, child});
         }
         return group;
     }
@@ -475,10 +500,6 @@ struct Builder {
             stack->appendControl(control);
             card->addControl(control);
         }
-        // Background parts' per-card contents were attached for this card only.
-        if (background != nullptr)
-            for (QKHyperCardPart &part : background->parts)
-                part.contents.clear();
     }
 
     QKCard *newCard() {
@@ -686,7 +707,7 @@ QKImage *QKHyperCardBitmapToImage(const QKHyperCardBitmap &record) {
 }
 
 QKStack *QKHyperCardBuildStack(QKHyperCardImport &state) {
-    Builder builder{.state = state};
+    Builder builder(state);
     return builder.build();
 }
 

@@ -536,6 +536,11 @@ TEST_F(HyperCardConvert, SmallStacksConvertAtBothFormats) {
         QKControl *title = FindControl(stack->getControls(), "Title");
         ASSERT_NE(nullptr, title);
         EXPECT_EQ("Shared text", FieldText(title, 0));
+        // A background field's text for one card comes from that card's content record.
+        QKControl *body = FindControl(stack->getControls(), "Body");
+        ASSERT_NE(nullptr, body);
+        EXPECT_EQ("Per card", FieldText(body, 3000));
+        EXPECT_EQ("", FieldText(body, 3001));
         QKControl *go = FindControl(stack->getControls(), "Go");
         ASSERT_NE(nullptr, go);
         EXPECT_EQ(kQKObjectTypeButton, go->getType());

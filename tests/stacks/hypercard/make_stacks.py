@@ -99,11 +99,12 @@ def small_stack(fmt):
     field = part(8, 2, 0x00, (40, 20, 100, 220), 0x10, 7, b"Notes", b"")
     hidden = part(9, 1, 0x80, (110, 20, 130, 60), 0x00, 5, b"Check", b"")
     bg_field = part(2, 2, 0x08, (200, 20, 240, 300), 0x00, 2, b"Title", b"")
-    bg = card_block(fmt, 2000, 0, 0, 0, [bg_field], [content(fmt, 2, b"Shared text")], b"Main", b"",
+    bg_body = part(3, 2, 0x00, (250, 20, 290, 300), 0x00, 1, b"Body", b"")
+    bg = card_block(fmt, 2000, 0, 0, 0, [bg_field, bg_body], [content(fmt, 2, b"Shared text")], b"Main", b"",
                     background=True)
     picture = bmap(fmt, 4000, (0, 0, 8, 32), bytes([0xA8, 0x82]))
     first = card_block(fmt, 3000, 2000, 4000, 0x00, [button, field],
-                       [content(fmt, 0x10000 - 8, b"line one\rline two")], b"First",
+                       [content(fmt, 0x10000 - 8, b"line one\rline two"), content(fmt, 3, b"Per card")], b"First",
                        b"on openCard\r  if x \xad y then put \xc2\r  1\rend openCard")
     second = card_block(fmt, 3001, 2000, 0, 0x40, [hidden], [], b"Second", b"")
     list_body = bytearray(40)
@@ -243,8 +244,10 @@ def damaged(stack):
     long_content = bytearray(stack)
     bkgd = stack.find(b"BKGD") - 4
     size = struct.unpack(">I", stack[bkgd:bkgd + 4])[0]
-    part_size = struct.unpack(">H", stack[bkgd + 50:bkgd + 52])[0]
-    at(long_content, bkgd + 50 + part_size + 2, u16(0x7FFF))
+    first_content = bkgd + 50
+    for _ in range(2):  # past the background's two parts
+        first_content += struct.unpack(">H", stack[first_content:first_content + 2])[0]
+    at(long_content, first_content + 2, u16(0x7FFF))
     out["content-past-block"] = bytes(long_content)
     assert size > 0
     # A card id that leaves no room for the new ids of the parts.
