@@ -622,6 +622,62 @@ TEST_F(HyperCardConvert, DamagedRecordsAreRefusedKeepingOnlyTheLog) {
     }
 }
 
+// Style runs of a stored text take their font, size and style from the style and font
+// tables, each from its offset up to the next run's.
+TEST_F(HyperCardConvert, StyleRunsTakeTheStyleTable) {
+    REQUIRE_FIXTURES();
+    std::vector<uint8_t> bytes = Fixture("TestFormattedContent.stack");
+    QKStack *stack = nullptr;
+    ASSERT_EQ(kQKHyperCardOk, QKHyperCardStackImportBytes("TestFormattedContent.stack", bytes.data(), bytes.size(), stack));
+    uint32_t card_id = stack->getCards()->getId();
+    QKField *formatted = nullptr;
+    QKControl *c = stack->getControls();
+    do {
+        if (c->getType() == kQKObjectTypeField && FieldText(c, card_id) == "formatted content: fontsizestyleall")
+            formatted = static_cast<QKField *>(c);
+        c = static_cast<QKControl *>(c->next());
+    } while (c != stack->getControls());
+    ASSERT_NE(nullptr, formatted);
+    QKExecutionContext ctx(formatted);
+    auto font = [&](int32_t start, int32_t end) {
+        bool mixed = false;
+        QKStringRef name = nullptr;
+        if (!formatted->getTextFontOfCharRange(ctx, card_id, start, end, mixed, name))
+            return std::string("<error>");
+        std::string text = mixed ? "<mixed>" : WorldText(name);
+        QKValueRelease(name);
+        return text;
+    };
+    auto size = [&](int32_t start, int32_t end) {
+        bool mixed = false;
+        uint32_t storage = 0, *value = &storage;
+        if (!formatted->getTextSizeOfCharRange(ctx, card_id, start, end, mixed, value))
+            return -1;
+        return mixed ? -2 : value != nullptr ? int(*value) : 0;
+    };
+    auto bold = [&](int32_t start, int32_t end) {
+        QKStringRef word = nullptr;
+        QKNameRef key = nullptr;
+        QKStringCreateWithCString("bold", word);
+        QKNameCreate(word, key);
+        bool mixed = false, storage = false, *on = &storage;
+        bool got = formatted->getTextStyleElementOfCharRange(ctx, card_id, start, end, key, mixed, on);
+        QKValueRelease(key);
+        QKValueRelease(word);
+        return got && !mixed && on != nullptr && *on;
+    };
+    EXPECT_EQ("palatino", [&] { std::string f = font(0x13, 0x17); for (char &ch : f) ch = char(tolower(ch)); return f; }());
+    EXPECT_EQ(18, size(0x17, 0x1B));
+    EXPECT_TRUE(bold(0x1B, 0x20));
+    EXPECT_FALSE(bold(0x17, 0x1B));
+    EXPECT_EQ(10, size(0x20, 0x23));
+    std::string courier = font(0x20, 0x23);
+    for (char &ch : courier)
+        ch = char(tolower(ch));
+    EXPECT_EQ("courier", courier);
+    delete stack;
+}
+
 // The stack as the stack-file writer writes it, into memory.
 std::string SaveToMemory(QKStack *stack) {
     QKstackfileversion = 7000;
