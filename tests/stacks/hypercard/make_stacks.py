@@ -2,6 +2,7 @@
 """Writes small stacks of the older card-stack format from the byte tables of its blocks.
 
     make_stacks.py OUTDIR
+    make_stacks.py --check-binhex
 
 writes, for format 2 and format 1, a raw stack ("small-v2.stack", "small-v1.stack") of one
 background and two cards in a PAGE order that differs from their block order, with buttons,
@@ -217,8 +218,10 @@ def binhex(name, data, resources):
             text.append(ALPHABET[(bits >> count) & 0x3F])
     if count:
         text.append(ALPHABET[(bits << (6 - count)) & 0x3F])
-    lines = [bytes(text[k:k + 64]) for k in range(0, len(text), 64)]
-    return b"(This file must be converted with BinHex 4.0)\r\r:" + b"\r".join(lines) + b":\r"
+    # Lines of 64 characters, the opening colon counted in the first.
+    text = b":" + bytes(text) + b":"
+    lines = [text[k:k + 64] for k in range(0, len(text), 64)]
+    return b"(This file must be converted with BinHex 4.0)\r\r" + b"\r".join(lines) + b"\r"
 
 
 def damaged(stack):
@@ -258,7 +261,26 @@ def damaged(stack):
     return out
 
 
+def check_binhex():
+    """macutils' hexbin turns the BinHex stream back into the same two forks (77: no hexbin)."""
+    import shutil
+    import subprocess
+    import tempfile
+    if shutil.which("hexbin") is None:
+        return 77
+    v2 = small_stack(2)
+    fork = resource_fork()
+    with tempfile.TemporaryDirectory() as folder:
+        Path(folder, "in.hqx").write_bytes(binhex(b"Small", v2, fork))
+        subprocess.run(["hexbin", "-3", "in.hqx"], cwd=folder, check=True)
+        same = (Path(folder, "Small.data").read_bytes() == v2 and Path(folder, "Small.rsrc").read_bytes() == fork)
+    print("hexbin gives the same forks" if same else "hexbin gives other forks")
+    return 0 if same else 1
+
+
 def main():
+    if sys.argv[1] == "--check-binhex":
+        sys.exit(check_binhex())
     target = Path(sys.argv[1])
     target.mkdir(parents=True, exist_ok=True)
     v2 = small_stack(2)
