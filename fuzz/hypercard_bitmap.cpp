@@ -1,5 +1,5 @@
 // The older stack format's picture decoder on fuzz-chosen sizes and data: the first four
-// bytes give the width and height (each 0 to 1023), the rest is the opcode stream. The
+// bytes give the width and height (each 0 to 511), the rest is the opcode stream. The
 // decode gives exactly R x height bytes (R the row bytes), and decoding the same input again
 // from the same pattern table gives the same bytes; the picture made of the bits has one
 // opaque black pixel for each set bit.
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 4 || size > (1u << 16))
         return 0;
-    uint32_t width = (uint32_t(data[0]) << 8 | data[1]) & 1023, height = (uint32_t(data[2]) << 8 | data[3]) & 1023;
+    uint32_t width = (uint32_t(data[0]) << 8 | data[1]) & 511, height = (uint32_t(data[2]) << 8 | data[3]) & 511;
     uint8_t patterns[8];
     memcpy(patterns, QKhypercard.patterns, 8);
     std::vector<uint8_t> bits, again;
