@@ -14,8 +14,10 @@ host_libs=(libicu-dev zlib1g-dev libminizip-dev libdeflate-dev libpng-dev libjpe
            libcairo2-dev libpixman-1-dev)
 # numpy: the models that the graphics tests compare pixels against; PIL and ImageMagick
 # write the image format tests' files, some with colord's ICC profiles; pandoc reads the
-# fields' RTF exports back beside unrtf; sox writes the audio clip tests' sound files.
-host=(g++ libgtest-dev libgmock-dev python3-numpy python3-pil imagemagick colord-data pandoc sox poppler-utils
+# fields' RTF exports back beside unrtf; sox writes the audio clip tests' sound files;
+# macutils checks the older stack format's transfer wrappings that its generator writes;
+# poppler-utils read back the PDF printer's files.
+host=(g++ libgtest-dev libgmock-dev python3-numpy python3-pil imagemagick colord-data pandoc sox poppler-utils macutils
       "${host_libs[@]}")
 # The product: the cross compiler, what deps/build-deps.sh builds with (a native g++ for
 # ICU's tools, nasm for libjpeg-turbo's SIMD, dpkg-dev for source packages) and Wine.

@@ -21,6 +21,8 @@
 #include "script/property_ids.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
+#include "stacks/dispatcher.h"
+#include "stacks/hypercard/hypercard_import.h"
 #include "util/number_conversion.h"
 
 #include <new>
@@ -30,7 +32,6 @@ static constexpr QKLegacySettings kQKLegacyDefaults = {
     .runtime_behaviour = 0,
     .script_text_size = 0,
     .script_text_font = nullptr,
-    .import_status = nullptr,
     .user_level = 8,
     .user_modify = true,
     .long_window_titles = false,
@@ -58,7 +59,7 @@ static void QKLegacyStoreString(QKStringRef &x_slot, QKStringRef value) {
 
 void QKLegacyResetSettings() {
     QKLegacyStoreString(QKlegacysettings.script_text_font, nullptr);
-    QKLegacyStoreString(QKlegacysettings.import_status, nullptr);
+    QKhypercard.log.clear();
     QKLegacyStoreString(QKlegacysettings.video_clip_player, nullptr);
     QKlegacysettings = kQKLegacyDefaults;
 }
@@ -171,13 +172,24 @@ void QKLegacyExecImportEps(QKExecutionContext &ctx, QKStringRef path) {
     QKWatchCursorHide(QKdefaultstack, true);
 }
 
-// Minimal form (import): the older-format stack converter (QKHyperCardStackImport, an issue
-// of the stack files) is not built, so after the check every such import fails with 263 and
-// the file is not opened.
-void QKLegacyExecImportHypercardStack(QKExecutionContext &ctx, QKStringRef) {
+// Converts a stack of the older card-stack format and opens it in its default mode. The file
+// is closed whether or not the conversion succeeds.
+void QKLegacyExecImportHypercardStack(QKExecutionContext &ctx, QKStringRef path) {
     if (!ctx.ensureDiskAccessIsAllowed())
         return;
-    ctx.legacyThrow(kQKExecErrorImportFailed);
+    QKFileHandle *stream = QKSystemOpenFile(path, kQKFileModeRead, false, false, 0);
+    if (stream == nullptr) {
+        ctx.legacyThrow(kQKExecErrorImportOpen);
+        return;
+    }
+    QKStack *stack = nullptr;
+    uint32_t status = QKdispatcher != nullptr ? QKdispatcher->importOlderStack(path, stream, stack) : 2;
+    QKSystemCloseFile(stream);
+    if (status != 0 || stack == nullptr) {
+        ctx.legacyThrow(kQKExecErrorImportFailed);
+        return;
+    }
+    stack->open();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -308,7 +320,15 @@ static void QKLegacyGetString(QKStringRef stored, QKStringRef &r_value) {
 QK_LEGACY_STORED(SflRuntimeBehaviour, uint32_t, runtime_behaviour)
 QK_LEGACY_STORED_WORD(ScriptTextSize, script_text_size)
 QK_LEGACY_STORED_STRING(ScriptTextFont, script_text_font)
-QK_LEGACY_STORED_STRING(HcImportStat, import_status)
+void QKLegacyGetHcImportStat(QKExecutionContext &ctx, QKStringRef &r_value) {
+    const std::string &log = QKhypercard.log;
+    if (!QKStringCreateWithNativeChars(log.data(), uint32_t(log.size()), r_value))
+        ctx.status = kQKExecutionStatusError;
+}
+void QKLegacySetHcImportStat(QKExecutionContext &, QKStringRef value) {
+    const char *chars = value != nullptr ? QKStringGetNativeCharPtr(value) : nullptr;
+    QKhypercard.log = chars != nullptr ? std::string(chars, QKStringGetLength(value)) : std::string();
+}
 QK_LEGACY_STORED_WORD(UserLevel, user_level)
 QK_LEGACY_STORED(LongWindowTitles, bool, long_window_titles)
 QK_LEGACY_STORED(BlindTyping, bool, blind_typing)

@@ -24,7 +24,6 @@ struct QKLegacySettings {
     uint32_t runtime_behaviour;
     uint16_t script_text_size;
     QKStringRef script_text_font; // owned, or null
-    QKStringRef import_status;    // owned, or null
     uint16_t user_level;
     bool user_modify;
     bool long_window_titles, screen_no_pixmaps, low_resolution_timers, screen_shared_memory, multiple;

@@ -107,6 +107,22 @@ void QKAudioClip::freeSamples() {
     m_size = m_old_size = 0;
 }
 
+bool QKAudioClip::setSamples(const uint8_t *samples, uint32_t count, uint16_t rate) {
+    uint8_t *copy = nullptr;
+    if (!QKMemoryAllocate(count != 0 ? count : 1, copy))
+        return false;
+    if (count != 0)
+        memcpy(copy, samples, count);
+    freeSamples();
+    m_samples = copy;
+    m_size = count;
+    m_format = kQKAudioFormatFile;
+    m_channels = 1;
+    m_width = 1;
+    m_rate = rate;
+    return true;
+}
+
 uint32_t QKAudioClip::getType() const {
     return kQKObjectTypeAudioClip;
 }

@@ -59,6 +59,9 @@ public:
     bool importFromFile(QKStringRef path, QKFileHandle *file);
     // The same from bytes in memory (what the file reader hands on).
     bool importFromBytes(QKStringRef path, const uint8_t *bytes, uint64_t size);
+    // Signed 8-bit mono samples (format 0, width 1) at the rate, copied; false when memory
+    // runs out (the clip unchanged).
+    bool setSamples(const uint8_t *samples, uint32_t count, uint16_t rate);
 
     // Starts playing when nothing plays; true while this clip plays.
     virtual bool play();

@@ -208,6 +208,8 @@ public:
     // 0 with no stack when a "reloadStack" handler closed the stack of that name.
     uint32_t readFile(QKStringRef path, QKStringRef name, QKFileHandle *stream, QKStack *&r_stack);
     uint32_t loadFile(QKStringRef path, QKStringRef name, QKFileHandle *stream, QKStack *&r_stack);
+    // Converts a stack file of the older card-stack format and registers the new stack.
+    uint32_t importOlderStack(QKStringRef path, QKFileHandle *stream, QKStack *&r_stack);
     uint32_t openStackFile(QKStringRef name, QKStack *&r_stack);
     QKStack *findStackByName(QKStringRef name);
     uint32_t saveStack(QKStack *stack, QKStringRef path);

@@ -32,6 +32,7 @@
 #include "script/handler_list.h"
 #include "script/tokenizer.h"
 #include "stacks/logical_font_table.h"
+#include "stacks/hypercard/hypercard_import.h"
 #include "formats/stream_primitives.h"
 #include "util/cstring.h"
 
@@ -491,9 +492,36 @@ uint32_t QKDispatcher::readTextStack(QKStringRef path, QKFileHandle *stream, QKS
         return kQKStreamError;
     if (m_main_stacks == nullptr)
         return ReadPlainScript(this, stream, r_stack);
-    // Minimal form (import): HyperCard import (its own issue) is not built; it answers none.
+    if (importOlderStack(path, stream, r_stack) == kQKStreamOk)
+        return kQKStreamOk;
     SetResult("file is not a stack");
     return kQKStreamError;
+}
+
+// A stack of the older card-stack format, converted. The new stack keeps no file name, so
+// that a plain save never writes over the older file.
+uint32_t QKDispatcher::importOlderStack(QKStringRef path, QKFileHandle *stream, QKStack *&r_stack) {
+    QKStack *stack = nullptr;
+    if (QKHyperCardStackImport(path, stream, stack) != kQKHyperCardOk || stack == nullptr)
+        return kQKStreamError;
+    stack->setParent(ParentForNewStack(this));
+    QKpendingbehaviors = false;
+    uint32_t status = registerStack(stack, path, r_stack);
+    // A log with entries beyond its loading line is shown in the environment's status stack.
+    if (status != kQKStreamOk || r_stack == nullptr || QKlockerrordialogs ||
+        QKhypercard.log.size() <= QKhypercard.log_start || QKdefaultstack == nullptr)
+        return status;
+    QKStringRef name = nullptr;
+    if (!QKStringCreateWithCString("HyperCard Import Status", name))
+        return status;
+    QKStack *report = findStackByName(name);
+    QKValueRelease(name);
+    if (report != nullptr && report != r_stack) {
+        QKRectangle reference = QKdefaultstack->getRect();
+        r_stack->open();
+        report->openInMode(reference, 3, nullptr, 0);
+    }
+    return status;
 }
 
 uint32_t QKDispatcher::readFile(QKStringRef path, QKStringRef name, QKFileHandle *stream, QKStack *&r_stack) {

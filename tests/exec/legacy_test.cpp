@@ -9,6 +9,9 @@
 #include "platform/services/engine_record.h"
 
 #include "engine_world.h"
+
+#include <fstream>
+#include <iterator>
 #include "exec_test_support.h"
 #include "stacks/card_hooks.h"
 #include "stacks/objects/test_control.h"
@@ -174,4 +177,46 @@ TEST_F(LegacyImportEps, ChecksInOrderThenAttaches) {
     QKSecureModeForbidAll();
     EXPECT_EQ(import(good), 679u);
     EXPECT_EQ(countEps(), 1u);
+}
+
+// The older-format stack import: 679 without disk access, 262 for a file that does not open,
+// 263 for one that does not convert (nothing kept but the log), and on success a new main
+// stack that has no file name, so that a plain save cannot overwrite the older file.
+TEST_F(LegacyImportEps, OlderFormatStackConvertsAndJoinsTheMainStacks) {
+    std::ifstream in("/work/shared/fixtures/old-stacks/TestCardsBackgrounds.stack", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        GTEST_SKIP() << "no fixtures folder";
+    std::string good = write("Cards.stack", bytes);
+    std::string damaged = write("Damaged.stack", bytes.substr(0, bytes.size() / 2));
+    auto run = [&](const std::string &path) {
+        QKExecutionContext ctx;
+        QKStringRef p = nullptr;
+        QKStringCreateWithCString(path.c_str(), p);
+        QKTestClearExecutionErrors();
+        QKLegacyExecImportHypercardStack(ctx, p);
+        QKValueRelease(p);
+        return QKTestLastExecutionError();
+    };
+    EXPECT_EQ(run(folder + "missing.stack"), 262u);
+    EXPECT_EQ(run(damaged), 263u);
+    auto find = [](const char *wanted) -> QKStack * {
+        QKStack *first = QKdispatcher->getStacks(), *s = first;
+        while (s != nullptr) {
+            if (WorldText(QKNameGetString(s->getName())) == wanted)
+                return s;
+            s = static_cast<QKStack *>(s->next());
+            if (s == first)
+                break;
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(nullptr, find("Cards.stack"));
+    EXPECT_EQ(run(good), 0u);
+    QKStack *converted = find("Cards.stack");
+    ASSERT_NE(nullptr, converted);
+    EXPECT_EQ(nullptr, converted->getFileName());
+    EXPECT_EQ(2842u, converted->getCards()->getId());
+    QKSecureModeForbidAll();
+    EXPECT_EQ(run(good), 679u);
 }
