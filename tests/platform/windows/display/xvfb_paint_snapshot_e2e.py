@@ -74,17 +74,19 @@ end keyDown
 # Run on the server: the engine in the background, then the input once its window is there.
 # Every wait is for a state, with a deadline.
 DRIVER = r'''set -u
+# Polls the condition until it holds or a minute has passed (the machine may be loaded).
+holds_within_a_minute() { local end=$((SECONDS + 60)); until eval "$1"; do [ $SECONDS -ge $end ] && return 1; sleep 0.1; done; }
 "$@" > "$QK_E2E_OUT" 2> "$QK_E2E_ERR" &
 engine=$!
 window=$(timeout 60 xdotool search --sync --name "Paint Snapshot" | head -1)
 if [ -z "$window" ]; then echo "no window" >&2; kill $engine; exit 3; fi
 # The window is mapped once xdotool can read its geometry.
-for i in $(seq 1 100); do xdotool getwindowgeometry "$window" >/dev/null 2>&1 && break; sleep 0.1; done
+holds_within_a_minute 'xdotool getwindowgeometry "$window" >/dev/null 2>&1' || { echo "the window never mapped" >&2; kill $engine; exit 3; }
 xdotool mousemove --window "$window" $QK_X1 $QK_Y1 mousedown 1
 for x in $(seq $QK_X1 10 $QK_X2); do xdotool mousemove --window "$window" $x $QK_Y1; done
 xdotool mousemove --window "$window" $QK_X2 $QK_Y1 mouseup 1
 xdotool key --window "$window" s
-for i in $(seq 1 300); do [ -e "$QK_E2E_SNAP.done" ] && break; sleep 0.1; done
+holds_within_a_minute '[ -e "$QK_E2E_SNAP.done" ]' || { echo "no snapshot was written" >&2; kill $engine; exit 4; }
 rect=$(sed -n 's/^rect: //p' "$QK_E2E_SNAP" | tr -d '\r')
 IFS=, read -r l t r b <<EOF
 $rect
@@ -92,8 +94,7 @@ EOF
 import -window root "$QK_E2E_SHOT.root.png"
 convert "$QK_E2E_SHOT.root.png" -crop "$((r - l))x$((b - t))+$l+$t" +repage "$QK_E2E_SHOT"
 xdotool key --window "$window" q
-for i in $(seq 1 300); do kill -0 $engine 2>/dev/null || break; sleep 0.1; done
-if kill -0 $engine 2>/dev/null; then echo "the engine did not quit" >&2; kill $engine; exit 4; fi
+holds_within_a_minute '! kill -0 $engine 2>/dev/null' || { echo "the engine did not quit" >&2; kill $engine; exit 4; }
 wait $engine
 '''
 
