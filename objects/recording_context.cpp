@@ -7,6 +7,7 @@
 #include "runtime/display.h"
 #include "runtime/globals.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr size_t kBlockPage = 4096;
 constexpr size_t kBlockSlack = 4107;
+// The most pixels a locked context is made with: the page at the largest device scale.
+constexpr uint64_t kLockPixelLimit = uint64_t(1) << 28;
 
 QKColor MakeColor(uint8_t r, uint8_t g, uint8_t b) {
     return QKColor{0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b, uint16_t(r * 257), uint16_t(g * 257),
@@ -385,6 +388,9 @@ void QKRecordingContext::endLayer() {
         return;
     QKMarkGroupEntry *entry = m_groups;
     m_groups = entry->previous;
+    // A layer's clip ends with it, as a graphics context's does: the clip is back to the
+    // one the group began with (a layer with effects narrowed it).
+    m_clip = entry->group->clip;
     entry->previous = m_free_entries;
     m_free_entries = entry;
 }
@@ -678,14 +684,21 @@ bool QKRecordingContext::drawTheme(int32_t type, const QKThemeElement &element) 
 
 bool QKRecordingContext::lockGfxContext(QKGfxContextRef &r_context) {
     m_locked_clip = m_clip;
+    m_locked_scale = m_device_scale;
     r_context = nullptr;
     if (IsEmpty(m_clip))
         return false;
-    if (!QKGfxContextCreate(m_clip.width, m_clip.height, true, r_context)) {
+    // At the device's resolution, so that the caller's choices (whole pixels or not) and its
+    // pixels are those of the device.
+    uint64_t w = uint64_t(std::ceil(double(m_clip.width) * m_locked_scale));
+    uint64_t h = uint64_t(std::ceil(double(m_clip.height) * m_locked_scale));
+    if (w * h > kLockPixelLimit || !QKGfxContextCreate(uint32_t(w), uint32_t(h), true, r_context)) {
         m_record_failed = true;
         r_context = nullptr;
         return false;
     }
+    if (m_locked_scale != 1)
+        QKGfxContextScale(r_context, m_locked_scale, m_locked_scale);
     QKGfxContextTranslate(r_context, -float(m_clip.x), -float(m_clip.y));
     return true;
 }
@@ -701,10 +714,25 @@ void QKRecordingContext::unlockGfxContext(QKGfxContextRef context) {
         m_record_failed = true;
         return;
     }
-    QKImageDescriptor d{};
-    d.image = image;
-    d.x_scale = d.y_scale = 1.0f;
-    drawImage(d, 0, 0, m_clip.width, m_clip.height, m_clip.x, m_clip.y);
+    // A caller that only asked the context something drew nothing: a transparent bitmap
+    // changes no pixel, so it is not recorded.
+    QKGfxRaster r{};
+    bool drawn = !QKGfxImageGetRaster(image, r) || r.pixels == nullptr || r.format == kQKGfxRasterFormatOpaque ||
+                 r.format == kQKGfxRasterFormatAlpha;
+    for (uint32_t y = 0; !drawn && y < r.height; ++y) {
+        const uint32_t *row = reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(r.pixels) + size_t(y) * r.stride);
+        for (uint32_t x = 0; x < r.width; ++x)
+            if (row[x] != 0) {
+                drawn = true;
+                break;
+            }
+    }
+    if (drawn) {
+        QKImageDescriptor d{};
+        d.image = image;
+        d.x_scale = d.y_scale = m_locked_scale;
+        drawImage(d, 0, 0, m_clip.width, m_clip.height, m_clip.x, m_clip.y);
+    }
     QKGfxImageRelease(image);
 }
 

@@ -245,6 +245,10 @@ public:
     // A mark could not be recorded (memory ran out, or a size did not fit): the page must
     // not be reported as printed.
     bool hasFailed() const { return m_record_failed; }
+    // Device pixels per page unit, at which the bitmaps of lockGfxContext are made, so that
+    // what a caller draws into one replays as it would draw on the device (1 by default).
+    void setDeviceScale(float scale) { m_device_scale = scale >= 1 && scale <= 16 ? scale : 1; }
+    float getDeviceScale() const { return m_device_scale; }
     const QKGroupMark *getRootGroup() const { return m_root; }
     size_t getBlockCount() const;
     size_t getNewestBlockRemaining() const;
@@ -287,6 +291,8 @@ private:
     Block *m_arena = nullptr;
     QKGroupMark *m_root = nullptr;
     QKRectangle m_locked_clip = {0, 0, 0, 0};
+    float m_device_scale = 1;
+    float m_locked_scale = 1;
     bool m_record_failed = false;
     // Every fill and background record made, newest first, so their patterns are released.
     QKRecordedFill *m_fills_made = nullptr;

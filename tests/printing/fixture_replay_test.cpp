@@ -58,6 +58,7 @@ protected:
             QKGraphicsContext dc(gfx);
             if (replayed) {
                 Recorder recording(r);
+                recording.setDeviceScale(scale);
                 card->draw(recording, r);
                 EXPECT_FALSE(recording.hasFailed());
                 if (std::getenv("QK_DUMP_LIST") != nullptr)
