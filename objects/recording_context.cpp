@@ -12,6 +12,12 @@
 #include <cstring>
 #include <new>
 
+struct QKRecordingContext::Saved {
+    QKRectangle clip;
+    double miter;
+    bool miter_given;
+};
+
 struct QKRecordingContext::Block {
     Block *next;
     uint8_t *cursor;
@@ -104,7 +110,7 @@ bool QKRecordingContext::ensureStroke(bool writable) {
         m_record_failed = true;
         return false;
     }
-    *s = QKRecordedStroke{0, 0, 1, 2, nullptr, 0, 0, 10.0};
+    *s = QKRecordedStroke{0, 0, 1, 2, nullptr, 0, 0, m_miter, uint8_t(m_miter_given ? 1 : 0)};
     m_stroke = s;
     m_stroke_used = false;
     return true;
@@ -239,10 +245,14 @@ void QKRecordingContext::getLineAttributes(uint16_t &r_width, uint16_t &r_style,
 }
 
 void QKRecordingContext::setMiterLimit(double limit) {
-    if (m_stroke != nullptr && m_stroke->miter_limit == limit)
+    m_miter = limit;
+    m_miter_given = true;
+    if (m_stroke != nullptr && m_stroke->miter_limit == limit && m_stroke->miter_given != 0)
         return;
-    if (ensureStroke(true))
+    if (ensureStroke(true)) {
         m_stroke->miter_limit = limit;
+        m_stroke->miter_given = 1;
+    }
 }
 
 double QKRecordingContext::getMiterLimit() const {
@@ -266,22 +276,32 @@ void QKRecordingContext::save() {
             m_record_failed = true;
             return;
         }
-        void *grown = std::realloc(m_clips, size_t(capacity) * sizeof(QKRectangle));
+        void *grown = std::realloc(m_clips, size_t(capacity) * sizeof(Saved));
         if (grown == nullptr) {
             // The restore that matches this save finds one clip fewer; keep counting so
             // that saves and restores still pair, and fail the page.
             m_record_failed = true;
             return;
         }
-        m_clips = static_cast<QKRectangle *>(grown);
+        m_clips = static_cast<Saved *>(grown);
         m_clip_capacity = capacity;
     }
-    m_clips[m_clip_count++] = m_clip;
+    m_clips[m_clip_count++] = Saved{m_clip, m_miter, m_miter_given};
 }
 
 void QKRecordingContext::restore() {
-    if (m_clip_count > 0)
-        m_clip = m_clips[--m_clip_count];
+    if (m_clip_count == 0)
+        return;
+    const Saved &saved = m_clips[--m_clip_count];
+    m_clip = saved.clip;
+    if (saved.miter == m_miter && saved.miter_given == m_miter_given)
+        return;
+    m_miter = saved.miter;
+    m_miter_given = saved.miter_given;
+    if (m_stroke != nullptr && ensureStroke(true)) {
+        m_stroke->miter_limit = m_miter;
+        m_stroke->miter_given = m_miter_given ? 1 : 0;
+    }
 }
 
 void QKRecordingContext::clipToRect(const QKRectangle &rect) {
@@ -489,10 +509,20 @@ void QKRecordingContext::drawTextRun(float x, int16_t y, const QKString *text, u
     m->segmented = segmented;
 }
 
+// The line width that an inside shape keeps clear of. A fill drawn inside stays within a
+// stroke of the current width, so it keeps the width too; one without a width stays half a
+// pixel in, as a width of 1 does.
+int16_t QKRecordingContext::markInset(bool stroke, bool inside) const {
+    if (!inside)
+        return 0;
+    int16_t width = m_stroke != nullptr ? m_stroke->width : 0;
+    return stroke || width > 0 ? width : 1;
+}
+
 void QKRecordingContext::drawRectangleMark(const QKRectangle &rect, bool stroke, bool inside) {
     if (auto *m = appendMark<QKRectangleMark>(kQKMarkRectangle, stroke, true)) {
         m->rect = rect;
-        m->inset = inside && m->stroke != nullptr ? m->stroke->width : 0;
+        m->inset = markInset(stroke, inside);
     }
 }
 
@@ -515,7 +545,7 @@ void QKRecordingContext::drawRoundMark(const QKRectangle &rect, uint16_t radius,
     if (auto *m = appendMark<QKRoundRectangleMark>(kQKMarkRoundRectangle, stroke, true)) {
         m->rect = rect;
         m->radius = int16_t(radius > INT16_MAX ? INT16_MAX : radius);
-        m->inset = inside && m->stroke != nullptr ? m->stroke->width : 0;
+        m->inset = markInset(stroke, inside);
     }
 }
 
@@ -534,7 +564,7 @@ void QKRecordingContext::drawArcMark(const QKRectangle &rect, uint16_t start, ui
         m->start = int16_t(start);
         m->angle = int16_t(angle);
         m->flags = flags;
-        m->inset = inside && m->stroke != nullptr ? m->stroke->width : 0;
+        m->inset = markInset(stroke, inside);
     }
 }
 
@@ -832,15 +862,29 @@ bool QKRecordingContext::replayMark(QKDrawingContext &target, const QKMark *mark
         if (s->dash_length != 0)
             target.setDashes(s->dash_offset, s->dash_data, s->dash_length);
         target.setLineAttributes(uint16_t(s->width), uint16_t(s->style), uint16_t(s->cap), uint16_t(s->join));
+        // A limit no call set is the target's own default (a graphics context's is 0).
+        target.setMiterLimit(s->miter_given != 0 ? s->miter_limit : 0.0);
     }
     if (const QKRecordedFill *f = mark->fill) {
         target.setForeground(f->color);
         target.setFillStyle(f->fill_style, f->pattern, f->origin_x, f->origin_y);
         target.setGradient(f->gradient);
     }
-    target.setQuality(mark->fill != nullptr && mark->fill->gradient != nullptr ? kQKQualitySmooth : mark->quality);
+    // The quality in force when the mark was drawn, gradients included, so that the replay
+    // draws the edges the screen draws.
+    target.setQuality(mark->quality);
     target.setClip(c);
     bool stroked = mark->stroke != nullptr;
+    // A fill drawn inside: the target keeps clear of the recorded width.
+    int16_t fill_inset = 0;
+    if (!stroked && mark->kind == kQKMarkRectangle)
+        fill_inset = static_cast<const QKRectangleMark *>(mark)->inset;
+    else if (!stroked && mark->kind == kQKMarkRoundRectangle)
+        fill_inset = static_cast<const QKRoundRectangleMark *>(mark)->inset;
+    else if (!stroked && mark->kind == kQKMarkArc)
+        fill_inset = static_cast<const QKArcMark *>(mark)->inset;
+    if (fill_inset > 0)
+        target.setLineAttributes(uint16_t(fill_inset), 0, kQKCapButt, kQKJoinMiter);
     switch (mark->kind) {
     case kQKMarkLine: {
         const auto *m = static_cast<const QKLineMark *>(mark);
@@ -870,7 +914,7 @@ bool QKRecordingContext::replayMark(QKDrawingContext &target, const QKMark *mark
         if (stroked)
             target.drawRect(m->rect, m->inset != 0);
         else
-            target.fillRect(m->rect, false);
+            target.fillRect(m->rect, m->inset > 0);
         break;
     }
     case kQKMarkRoundRectangle: {
@@ -878,7 +922,7 @@ bool QKRecordingContext::replayMark(QKDrawingContext &target, const QKMark *mark
         if (stroked)
             target.drawRoundRect(m->rect, uint16_t(m->radius), m->inset != 0);
         else
-            target.fillRoundRect(m->rect, uint16_t(m->radius), false);
+            target.fillRoundRect(m->rect, uint16_t(m->radius), m->inset > 0);
         break;
     }
     case kQKMarkArc: {
@@ -888,7 +932,7 @@ bool QKRecordingContext::replayMark(QKDrawingContext &target, const QKMark *mark
         else if (stroked)
             target.drawArc(m->rect, uint16_t(m->start), uint16_t(m->angle), m->inset != 0);
         else
-            target.fillArc(m->rect, uint16_t(m->start), uint16_t(m->angle), false);
+            target.fillArc(m->rect, uint16_t(m->start), uint16_t(m->angle), m->inset > 0);
         break;
     }
     case kQKMarkImage: {

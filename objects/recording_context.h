@@ -23,6 +23,9 @@ struct QKRecordedStroke {
     uint16_t dash_length; // bytes
     uint16_t dash_offset;
     double miter_limit;
+    // Whether a call set the limit in force (restore undoes it as on a graphics context);
+    // without one a replay draws with the target's default limit.
+    uint8_t miter_given;
 };
 
 struct QKRecordedFill {
@@ -263,6 +266,7 @@ private:
     bool ensureStroke(bool writable);
     bool ensureFill(bool writable);
     bool ensureBackground(bool writable);
+    int16_t markInset(bool stroke, bool inside) const;
     void drawRectangleMark(const QKRectangle &rect, bool stroke, bool inside);
     void drawRoundMark(const QKRectangle &rect, uint16_t radius, bool stroke, bool inside);
     void drawArcMark(const QKRectangle &rect, uint16_t start, uint16_t angle, uint8_t flags, bool stroke, bool inside);
@@ -285,7 +289,12 @@ private:
     bool m_background_used = false;
     QKMarkGroupEntry *m_groups = nullptr;
     QKMarkGroupEntry *m_free_entries = nullptr;
-    QKRectangle *m_clips = nullptr;
+    // The clip and the miter limit in force, saved together (a graphics context's save
+    // keeps its limit too).
+    struct Saved;
+    Saved *m_clips = nullptr;
+    double m_miter = 10.0;
+    bool m_miter_given = false;
     uint32_t m_clip_capacity = 0;
     uint32_t m_clip_count = 0;
     Block *m_arena = nullptr;

@@ -46,6 +46,11 @@ protected:
         QKScrollbarCreateTemplate();
         QKGraphicCreateTemplate();
     }
+    void TearDown() override {
+        QKGraphicDestroyTemplate();
+        QKScrollbarDestroyTemplate();
+        EngineWorld::TearDown();
+    }
     // Draws the card directly, or recorded and replayed, at the scale.
     std::vector<uint32_t> draw(QKCard *card, float scale, bool replayed) {
         QKRectangle r = {0, 0, 400, 320};
@@ -76,11 +81,10 @@ protected:
     }
 };
 
-// Disabled: it finds two gaps not mended yet. Scrollbars differ where their parts draw
-// through lockGfxContext (the recorded bitmap is made at page resolution and composited as
-// an image, not drawn as the graphics context draws it); the Graphics card differs in a few
-// dozen edge pixels of its gradient-filled box. Run with --gtest_also_run_disabled_tests.
-TEST_F(FixtureReplay, DISABLED_CardsReplayPixelEqual) {
+// Scrollbars draw their parts through lockGfxContext and borders ask it whether fills land
+// on whole pixels; the Graphics card fills inside its borders with gradients and strokes
+// with a miter limit.
+TEST_F(FixtureReplay, CardsReplayPixelEqual) {
     struct Case {
         const char *name;
         QKStack *(*make)();

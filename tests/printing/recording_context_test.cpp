@@ -71,8 +71,9 @@ TEST(RecordingContext, DisplayListsOfDrawingCalls) {
          },
          {"rect 0,0,5,5 inset 0" + page + " f1", "rect 10,0,5,5 inset 0" + page + " f1",
           "rect 20,0,5,5 inset 0" + page + " f1"}},
-        {"stroked shapes refer to both records; the inset is the width when inside",
+        {"stroked shapes refer to both records; the inset is the width when inside, for fills too",
          [](QKDrawingContext &c) {
+             c.fillRect({3, 3, 9, 9}, true);
              c.setLineAttributes(4, 0, 1, 2);
              c.drawRect({1, 2, 30, 40}, true);
              c.drawRect({1, 2, 30, 40}, false);
@@ -81,9 +82,10 @@ TEST(RecordingContext, DisplayListsOfDrawingCalls) {
              c.drawSegment({0, 0, 50, 50}, 30, 90, false);
              c.fillArc({0, 0, 50, 50}, 0, 45, true);
          },
-         {"rect 1,2,30,40 inset 4" + page + " s1 f1", "rect 1,2,30,40 inset 0" + page + " s1 f1",
-          "roundrect 0,0,50,50 radius 8 inset 4" + page + " s1 f1", "arc 0,0,50,50 30 90 inset 0" + page + " s1 f1",
-          "arc 0,0,50,50 30 90 closed inset 0" + page + " s1 f1", "arc 0,0,50,50 0 45 closed inset 0" + page + " f1"}},
+         {"rect 3,3,9,9 inset 1" + page + " f1", "rect 1,2,30,40 inset 4" + page + " s1 f1",
+          "rect 1,2,30,40 inset 0" + page + " s1 f1", "roundrect 0,0,50,50 radius 8 inset 4" + page + " s1 f1",
+          "arc 0,0,50,50 30 90 inset 0" + page + " s1 f1", "arc 0,0,50,50 30 90 closed inset 0" + page + " s1 f1",
+          "arc 0,0,50,50 0 45 closed inset 4" + page + " f1"}},
         {"lines, segments and polygons",
          [](QKDrawingContext &c) {
              QKPoint p[3] = {{1, 1}, {9, 1}, {5, 7}};
@@ -309,6 +311,7 @@ std::vector<uint32_t> DrawDirect(const Drawing &draw, float scale, uint32_t w, u
 
 std::vector<uint32_t> DrawReplayed(const Drawing &draw, float scale, uint32_t w, uint32_t h, std::string &r_list) {
     ListContext recording({0, 0, uint16_t(w), uint16_t(h)});
+    recording.setDeviceScale(scale);
     draw(recording);
     for (const std::string &l : DisplayListDump(recording).lines)
         r_list += l + "\n";
@@ -385,6 +388,38 @@ TEST(RecordingContext, ReplayIsPixelEqualToDrawingDirectly) {
              c.drawImage(d, 2, 3, 8, 6, 30, 40);
              c.setOpacity(100);
              c.drawImage(d, 0, 0, 12, 12, 40, 10);
+         }},
+        {"fills inside their border, and a miter limit",
+         [](QKDrawingContext &c) {
+             c.setForeground(Rgb(240, 240, 240));
+             c.fillRect({0, 0, 64, 64}, false);
+             c.setLineAttributes(3, kQKLineSolid, kQKCapButt, kQKJoinMiter);
+             c.setForeground(Rgb(200, 120, 0));
+             c.fillRect({6, 6, 30, 24}, true);
+             c.fillRoundRect({30, 30, 30, 30}, 8, true);
+             c.fillArc({4, 34, 26, 26}, 0, 270, true);
+             c.setForeground(Rgb(0, 0, 0));
+             c.setMiterLimit(10.0);
+             c.drawRect({6, 6, 30, 24}, true);
+             QKPoint p[3] = {{40, 4}, {62, 14}, {40, 24}};
+             c.drawLines(p, 3, false);
+         }},
+        {"drawn through a locked graphics-layer context, over earlier marks",
+         [](QKDrawingContext &c) {
+             c.setForeground(Rgb(20, 20, 120));
+             c.fillRect({0, 0, 64, 32}, false);
+             c.clipToRect({4, 4, 50, 50});
+             QKGfxContextRef gfx = nullptr;
+             if (c.lockGfxContext(gfx)) {
+                 QKGfxContextSetShouldAntialias(gfx, false);
+                 QKGfxContextSetFillRGBAColor(gfx, 1, 0.5f, 0, 1);
+                 QKGfxContextBeginPath(gfx);
+                 QKGfxContextAddEllipse(gfx, {30.25f, 28.5f}, {40.5f, 30});
+                 QKGfxContextFill(gfx);
+                 c.unlockGfxContext(gfx);
+             }
+             c.setForeground(Rgb(0, 160, 0));
+             c.fillRect({20, 20, 10, 10}, false);
          }},
         {"paths",
          [](QKDrawingContext &c) {
