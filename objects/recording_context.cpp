@@ -323,9 +323,14 @@ template <typename T> T *QKRecordingContext::appendMark(uint32_t kind, bool stro
         m_record_failed = true;
         return nullptr;
     }
-    std::memset(static_cast<void *>(mark), 0, sizeof(T));
+    // The header is written field by field and each caller writes every field of its body:
+    // clearing the whole mark first costs more than recording it.
     mark->kind = kind;
+    mark->next = nullptr;
+    mark->previous = nullptr;
     mark->clip = m_clip;
+    mark->stroke = nullptr;
+    mark->fill = nullptr;
     mark->quality = m_quality;
     if (stroke) {
         mark->stroke = m_stroke;
@@ -366,11 +371,11 @@ bool QKRecordingContext::beginGroup(const QKBitmapEffects *effects, const QKRect
             m_groups->nesting += 1;
         return false;
     }
+    group->first = group->last = nullptr;
     group->opacity = m_opacity;
     group->ink = m_ink;
     group->effects = effects;
-    if (effects_rect != nullptr)
-        group->effects_rect = *effects_rect;
+    group->effects_rect = effects_rect != nullptr ? *effects_rect : QKRectangle{0, 0, 0, 0};
     entry->previous = m_groups;
     entry->nesting = 0;
     entry->group = group;
@@ -494,6 +499,7 @@ void QKRecordingContext::drawTextRun(float x, int16_t y, const QKString *text, u
     auto *m = appendMark<QKTextMark>(kQKMarkText, false, true);
     if (m == nullptr)
         return;
+    m->background = nullptr;
     if (image && m_background != nullptr) {
         m->background = m_background;
         m_background_used = true;
