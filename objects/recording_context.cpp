@@ -22,6 +22,7 @@ struct QKRecordingContext::Block {
     Block *next;
     uint8_t *cursor;
     size_t remaining;
+    size_t size;
 };
 
 namespace {
@@ -46,6 +47,15 @@ bool IsEmpty(const QKRectangle &r) {
 
 } // namespace
 
+// Single-page blocks of finished pages, newest first, for the next page to take: a job then
+// takes a page's blocks from the heap once, not again for every page (a few pages' worth are
+// kept; the rest go back).
+namespace {
+constexpr size_t kSpareLimit = 128;
+thread_local QKRecordingContext::Block *t_spare = nullptr;
+thread_local size_t t_spare_count = 0;
+} // namespace
+
 QKRecordingContext::QKRecordingContext(const QKRectangle &page) : m_clip(page) {
     beginLayer(true);
     if (m_groups != nullptr)
@@ -62,7 +72,13 @@ QKRecordingContext::~QKRecordingContext() {
     while (m_arena != nullptr) {
         Block *b = m_arena;
         m_arena = b->next;
-        std::free(b);
+        if (b->size == kBlockPage && t_spare_count < kSpareLimit) {
+            b->next = t_spare;
+            t_spare = b;
+            t_spare_count += 1;
+        } else {
+            std::free(b);
+        }
     }
 }
 
@@ -73,9 +89,17 @@ void *QKRecordingContext::allocate(size_t size) {
     size = (size + 7) & ~size_t(7);
     if (m_arena == nullptr || m_arena->remaining < size) {
         size_t total = (size + kBlockSlack) & ~(kBlockPage - 1);
-        Block *b = static_cast<Block *>(std::malloc(total));
-        if (b == nullptr)
-            return nullptr;
+        Block *b = nullptr;
+        if (total == kBlockPage && t_spare != nullptr) {
+            b = t_spare;
+            t_spare = b->next;
+            t_spare_count -= 1;
+        } else {
+            b = static_cast<Block *>(std::malloc(total));
+            if (b == nullptr)
+                return nullptr;
+        }
+        b->size = total;
         size_t header = (sizeof(Block) + 7) & ~size_t(7);
         b->next = m_arena;
         b->cursor = reinterpret_cast<uint8_t *>(b) + header;

@@ -274,7 +274,10 @@ private:
     void drawPathMark(const QKPath *path, bool stroke, bool even_odd);
     bool beginGroup(const QKBitmapEffects *effects, const QKRectangle *effects_rect);
 
+public:
     struct Block;
+
+private:
 
     uint8_t m_ink = kQKInkSrcCopy;
     uint8_t m_quality = kQKQualityNormal;
