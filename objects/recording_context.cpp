@@ -140,7 +140,7 @@ bool QKRecordingContext::ensureStroke(bool writable) {
     return true;
 }
 
-bool QKRecordingContext::ensureFill(bool writable) {
+bool QKRecordingContext::ensureFill(bool writable, const QKColor *color) {
     if (m_fill != nullptr && (!writable || !m_fill_used))
         return true;
     auto *f = static_cast<QKRecordedFill *>(allocate(sizeof(QKRecordedFill)));
@@ -148,7 +148,7 @@ bool QKRecordingContext::ensureFill(bool writable) {
         m_record_failed = true;
         return false;
     }
-    *f = QKRecordedFill{kQKFillSolid, getBlack(), nullptr, 0, 0, nullptr, m_fills_made};
+    *f = QKRecordedFill{kQKFillSolid, color != nullptr ? *color : getBlack(), nullptr, 0, 0, nullptr, m_fills_made};
     m_fills_made = f;
     m_fill = f;
     m_fill_used = false;
@@ -175,7 +175,8 @@ bool QKRecordingContext::ensureBackground(bool writable) {
 void QKRecordingContext::setForeground(const QKColor &color) {
     if (m_fill != nullptr && SameRGB(m_fill->color, color) && m_fill->gradient == nullptr)
         return;
-    if (ensureFill(true)) {
+    // A fresh record starts from the defaults with this colour.
+    if (ensureFill(true, &color)) {
         m_fill->color = color;
         m_fill->gradient = nullptr;
     }

@@ -264,7 +264,7 @@ private:
     template <typename T> T *appendMark(uint32_t kind, bool stroke, bool fill);
     // The current record, made when absent; writable: a fresh one when a mark used it.
     bool ensureStroke(bool writable);
-    bool ensureFill(bool writable);
+    bool ensureFill(bool writable, const QKColor *color = nullptr);
     bool ensureBackground(bool writable);
     int16_t markInset(bool stroke, bool inside) const;
     void drawRectangleMark(const QKRectangle &rect, bool stroke, bool inside);
