@@ -4,6 +4,8 @@
 #include "test_support.h"
 
 #include "display_list_dump.h"
+#include "graphics/gfx/context.h"
+#include "graphics/gfx/image.h"
 #include "graphics/graphics_context.h"
 #include "objects/recording_context.h"
 
@@ -209,6 +211,44 @@ TEST(RecordingContext, RecordsRestartFromTheirDefaults) {
     EXPECT_NE(first->stroke, second->stroke);
     EXPECT_EQ(second->stroke->dash_length, 0);
     EXPECT_EQ(second->stroke->width, 2);
+}
+
+// A locked context covers the clip at the device's scale; one that nothing was drawn into
+// leaves no mark, one that was drawn into leaves its bitmap at that scale.
+TEST(RecordingContext, LockedContextsAreAtTheDeviceScaleAndEmptyOnesLeaveNoMark) {
+    ListContext c({0, 0, 100, 80});
+    c.setDeviceScale(2);
+    c.setClip({10, 10, 30, 20});
+    QKGfxContextRef gfx = nullptr;
+    ASSERT_TRUE(c.lockGfxContext(gfx));
+    QKGfxAffineTransform t = QKGfxContextGetDeviceTransform(gfx);
+    EXPECT_EQ(t.a, 2);
+    EXPECT_EQ(t.d, 2);
+    EXPECT_EQ(t.tx, -20);
+    EXPECT_EQ(t.ty, -20);
+    c.unlockGfxContext(gfx);
+    EXPECT_EQ(c.getRootGroup()->first, nullptr);
+    ASSERT_TRUE(c.lockGfxContext(gfx));
+    QKGfxContextSetFillRGBAColor(gfx, 1, 0, 0, 1);
+    QKGfxContextBeginPath(gfx);
+    QKGfxContextAddRectangle(gfx, {12, 12, 4, 4});
+    QKGfxContextFill(gfx);
+    c.unlockGfxContext(gfx);
+    const QKMark *group = c.getRootGroup()->first;
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->kind, kQKMarkGroup); // the bitmap has alpha
+    const auto *image = static_cast<const QKImageMark *>(static_cast<const QKGroupMark *>(group)->first);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->kind, kQKMarkImage);
+    EXPECT_EQ(QKGfxImageGetWidth(image->descriptor.image), 60u);
+    EXPECT_EQ(QKGfxImageGetHeight(image->descriptor.image), 40u);
+    EXPECT_EQ(image->descriptor.x_scale, 2);
+    EXPECT_EQ(image->descriptor.y_scale, 2);
+    EXPECT_EQ(image->dx, 10);
+    EXPECT_EQ(image->width, 30);
+    EXPECT_EQ(image->height, 20);
+    EXPECT_EQ(c.getClip().x, 10); // the clip is back
+    EXPECT_FALSE(c.hasFailed());
 }
 
 TEST(RecordingContext, ArenaBlocksAreWholePagesForTheRequest) {
