@@ -148,6 +148,23 @@ bool Offered(const std::vector<Block> &blocks, QKClipboardFormatKind kind) {
     return false;
 }
 
+// A DIB whose header claims more than 16 M pixels is skipped, as the image fuzzers skip such
+// geometries: a run-length DIB of a few bytes may declare gigabytes of pixels, and the
+// loader's bitmap allocation failing is the answer there, which the fuzzer's memory limit
+// would report as a finding.
+bool Huge(const Block &block) {
+    if ((block.kind != kQKClipboardFormatBitmap && block.kind != kQKClipboardFormatDIB &&
+         block.kind != kQKClipboardFormatDIBV5) ||
+        block.size < 12)
+        return false;
+    int32_t width = 0, height = 0;
+    std::memcpy(&width, block.bytes + 4, 4);
+    std::memcpy(&height, block.bytes + 8, 4);
+    uint64_t w = width < 0 ? uint64_t(-int64_t(width)) : uint64_t(width);
+    uint64_t h = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);
+    return w * h > (16u << 20);
+}
+
 const Block *BlockOf(const std::vector<Block> &blocks, QKClipboardFormatKind kind) {
     for (const Block &b : blocks)
         if (b.kind == kind)
@@ -189,6 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // Every block alone, as a fetch of its format would read it.
     for (const Block &block : blocks) {
+        if (Huge(block))
+            continue;
         QKValueRef value = nullptr;
         bool ok = QKClipboardBlockConvert(block.kind, block.bytes, block.size, value);
         CHECK(ok == (value != nullptr));
@@ -220,8 +239,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (uint32_t i = 0; i < choice.count; i++) {
         CHECK(Offered(blocks, choice.kinds[i]));
         const Block *block = BlockOf(blocks, choice.kinds[i]);
-        if (block == nullptr)
-            continue; // made by the system from another format
+        if (block == nullptr || Huge(*block))
+            continue; // made by the system from another format, or skipped
         QKValueRef value = nullptr;
         if (QKClipboardBlockConvert(block->kind, block->bytes, block->size, value))
             pasteboard->put(choice.types[i], value);
