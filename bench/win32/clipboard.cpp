@@ -16,6 +16,8 @@
 #include "platform/windows/display/windows_display.h"
 #include "runtime/globals.h"
 #include "runtime/transfer_data.h"
+#include "formats/stream_primitives.h"
+#include "stacks/logical_font_table.h"
 #include "text/field/field.h"
 #include "text/formats/styled_text.h"
 #include "text_bench_world.h"
@@ -43,6 +45,10 @@ std::string StyledRTF() {
 }
 
 bool OpenStyledText() {
+    // Styled text is pickled as stack files are, in the byte order the engine sets at open,
+    // naming its fonts through the logical font table.
+    QKStreamSwapBytes = true;
+    QKLogicalFontTableInit();
     g_field = new QKField;
     QKStringRef name = nullptr;
     if (!QKStringCreateWithCString("Tahoma", name))
