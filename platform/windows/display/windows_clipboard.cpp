@@ -207,7 +207,9 @@ bool RenderEnhMetafile(QKValueRef value, STGMEDIUM &r_medium) {
     return true;
 }
 
-// DROPFILES, then each path (a line of the list) with its terminator, then one more.
+// DROPFILES, then each path (a line of the list) with its terminator, then one more. The
+// engine's paths have their separators swapped to the system's, as a read swaps them back:
+// readers of the list (the shell, Wine's bridge to X) take only the system's form.
 bool RenderFileDrop(QKValueRef value, STGMEDIUM &r_medium) {
     const uint8_t *bytes = nullptr;
     uint32_t count = 0;
@@ -231,6 +233,8 @@ bool RenderFileDrop(QKValueRef value, STGMEDIUM &r_medium) {
         char16_t unit = char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
         if (unit == '\n')
             unit = 0;
+        else if (unit == '/' || unit == '\\')
+            unit = unit == '/' ? u'\\' : u'/';
         out[2 * written] = uint8_t(unit);
         out[2 * written + 1] = uint8_t(unit >> 8);
         written++;

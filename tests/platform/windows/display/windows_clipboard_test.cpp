@@ -194,11 +194,13 @@ TEST_F(WindowsClipboard, ADataObjectOffersTheFormatsOfEachTypeInOrder) {
     std::memcpy(&wide, block.data() + 16, 4);
     EXPECT_EQ(offset, 20u);
     EXPECT_EQ(wide, 1u);
-    EXPECT_EQ(block.substr(20, 40), Utf16("C:/a.txt") + std::string(2, '\0') + Utf16("C:/b c/d") + std::string(4, '\0'));
+    EXPECT_EQ(block.substr(20, 40),
+              Utf16("C:\\a.txt") + std::string(2, '\0') + Utf16("C:\\b c\\d") + std::string(4, '\0'))
+        << "the paths in the system's form";
     wchar_t path[64] = {};
     EXPECT_EQ(DragQueryFileW(HDROP(medium.hGlobal), 0xFFFFFFFF, nullptr, 0), 2u) << "the shell reads the list";
     DragQueryFileW(HDROP(medium.hGlobal), 1, path, 64);
-    EXPECT_EQ(std::wstring(path), L"C:/b c/d");
+    EXPECT_EQ(std::wstring(path), L"C:\\b c\\d");
     ReleaseStgMedium(&medium);
     object->Release();
 }
