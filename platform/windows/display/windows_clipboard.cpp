@@ -299,8 +299,9 @@ bool QKWindowsRenderEnhMetafileAsPNG(HENHMETAFILE metafile, QKValueRef &r_value)
     ENHMETAHEADER header = {};
     if (GetEnhMetaFileHeader(metafile, sizeof header, &header) == 0)
         return false;
-    int64_t width = int64_t(header.rclBounds.right) - header.rclBounds.left;
-    int64_t height = int64_t(header.rclBounds.bottom) - header.rclBounds.top;
+    // The bounds are inclusive: a picture drawn over 0..3 is four pixels wide.
+    int64_t width = int64_t(header.rclBounds.right) - header.rclBounds.left + 1;
+    int64_t height = int64_t(header.rclBounds.bottom) - header.rclBounds.top + 1;
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
         return false;
     MetafilePlay play = {metafile, &header, uint32_t(width), uint32_t(height)};

@@ -490,22 +490,21 @@ TEST_F(WindowsClipboard, AForeignMetafileIsReadWithItsAlpha) {
     ASSERT_TRUE(loader->takeFrames(frames, count));
     ASSERT_EQ(count, 1u);
     const QKImageBitmap *b = frames[0].bitmap;
-    EXPECT_EQ(int64_t(b->width), int64_t(header.rclBounds.right) - header.rclBounds.left);
-    EXPECT_EQ(int64_t(b->height), int64_t(header.rclBounds.bottom) - header.rclBounds.top);
-    ASSERT_GE(b->width, 3u);
-    ASSERT_GE(b->height, 1u);
+    // The bounds are inclusive: the picture keeps its 4 x 2 pixels.
+    EXPECT_EQ(header.rclBounds.right - header.rclBounds.left, 3);
+    ASSERT_EQ(b->width, 4u);
+    ASSERT_EQ(b->height, 2u);
     EXPECT_TRUE(b->has_alpha);
     // Straight colours, alpha within 2 of the source's (premultiplying rounds).
-    struct Pixel {
-        uint32_t x, y, argb;
-    } expected[] = {{0, 0, 0xFFFF0000u}, {1, 0, 0x80FF0000u}, {2, 0, 0x00000000u}};
-    for (const Pixel &e : expected) {
-        uint32_t got = b->pixels[e.y * (b->stride / 4) + e.x];
+    const uint32_t straight[8] = {0xFFFF0000u, 0x80FF0000u, 0x00000000u, 0xFF0000FFu,
+                                  0x80FFFFFFu, 0x800000FFu, 0x4000FF00u, 0xFF000000u};
+    for (uint32_t i = 0; i < 8; i++) {
+        uint32_t got = b->pixels[(i / 4) * (b->stride / 4) + i % 4], want = straight[i];
         for (int shift : {24, 16, 8, 0}) {
-            int g = int(got >> shift & 0xFF), w = int(e.argb >> shift & 0xFF);
-            if ((e.argb >> 24) == 0 && shift != 24)
+            if ((want >> 24) == 0 && shift != 24)
                 continue; // a clear pixel has no colour
-            EXPECT_NEAR(g, w, 2) << "pixel " << e.x << "," << e.y << " channel " << shift;
+            EXPECT_NEAR(int(got >> shift & 0xFF), int(want >> shift & 0xFF), 2)
+                << "pixel " << i % 4 << "," << i / 4 << " channel " << shift;
         }
     }
     QKImageFrameListDestroy(frames, count);
