@@ -25,14 +25,15 @@ host=(g++ libgtest-dev libgmock-dev python3-numpy python3-pil imagemagick colord
 # raster and symbol faces) and fonts-liberation (metric twins of Arial, Times New Roman and
 # Courier New) are named so GDI realises the faces the engine asks for. fonttools makes the
 # test font; xdotool, xwd, xwininfo and ImageMagick drive and read windows under Xvfb (openbox
-# manages them, so that wmctrl can close one as its close box does); nsis (makensis)
+# manages them, so that wmctrl can close one as its close box does); xclip reads and sets the
+# X clipboard that Wine's clipboard meets; nsis (makensis)
 # builds the installers the install benchmarks compare against; pefile reads back the
 # resources the packer writes. PIL's ImageCms (LittleCMS)
 # with colord's and Ghostscript's ICC profiles is the oracle of the colour transforms.
 win32=(g++ g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
        libz-mingw-w64-dev nasm dpkg-dev wine wine32:i386 xvfb xauth
        fonts-wine fonts-liberation python3-fonttools xdotool x11-apps x11-utils imagemagick nsis
-       openbox wmctrl python3-pefile
+       openbox wmctrl xclip python3-pefile
        python3-numpy python3-pil colord-data libgs-common)
 fuzz=(clang libclang-rt-14-dev "${host_libs[@]}")
 bench=(g++ libbenchmark-dev tcl8.6 lua5.4 "${host_libs[@]}")

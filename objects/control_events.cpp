@@ -50,8 +50,10 @@ bool Inside(const QKRectangle &r, int16_t x, int16_t y) {
     return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
 }
 
+// The engine's own drag has a source; a drag from another program or engine has only the
+// dispatcher's mark, set while it is over a stack window.
 bool DragInProgress() {
-    return QKdrag.source != nullptr;
+    return QKdrag.source != nullptr || (QKdispatcher != nullptr && QKdispatcher->isDragging());
 }
 
 QKCard *CardOf(QKControl *control) {

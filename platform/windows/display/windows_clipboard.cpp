@@ -3,9 +3,11 @@
 // OLE are at the end.
 #include "platform/windows/display/windows_clipboard.h"
 
+#include "exec/clipboard_blocks.h"
 #include "images/formats/image_formats.h"
 #include "images/image_bitmap.h"
 #include "platform/windows/display/bitmap_conversions.h"
+#include "platform/windows/display/gdi_helpers.h"
 #include "platform/windows/display/windows_display.h"
 
 #include <cstring>
@@ -205,7 +207,9 @@ bool RenderEnhMetafile(QKValueRef value, STGMEDIUM &r_medium) {
     return true;
 }
 
-// DROPFILES, then each path (a line of the list) with its terminator, then one more.
+// DROPFILES, then each path (a line of the list) with its terminator, then one more. The
+// engine's paths have their separators swapped to the system's, as a read swaps them back:
+// readers of the list (the shell, Wine's bridge to X) take only the system's form.
 bool RenderFileDrop(QKValueRef value, STGMEDIUM &r_medium) {
     const uint8_t *bytes = nullptr;
     uint32_t count = 0;
@@ -229,6 +233,8 @@ bool RenderFileDrop(QKValueRef value, STGMEDIUM &r_medium) {
         char16_t unit = char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
         if (unit == '\n')
             unit = 0;
+        else if (unit == '/' || unit == '\\')
+            unit = unit == '/' ? u'\\' : u'/';
         out[2 * written] = uint8_t(unit);
         out[2 * written + 1] = uint8_t(unit >> 8);
         written++;
@@ -256,172 +262,55 @@ bool IsJPEG(QKValueRef value) {
     return QKImageDetectFormat(&stream, format) && format == kQKImageFormatJPEG;
 }
 
-bool BitmapToPNG(const QKImageBitmap *bitmap, QKValueRef &r_value) {
-    QKMemoryFileHandle png;
-    uint32_t written = 0;
-    void *buffer = nullptr;
-    uint32_t length = 0;
-    if (!QKImageExportPNG(bitmap, nullptr, &png, written) || !png.takeBuffer(buffer, length))
-        return false;
-    QKDataRef data = nullptr;
-    bool ok = QKDataCreateWithBytes(buffer, length, data);
-    QKMemoryDeallocate(buffer);
-    if (ok)
-        r_value = data;
-    return ok;
-}
+} // namespace
 
-// Text of a block up to its first terminator; false when it has none.
-template <typename Unit> bool TerminatedLength(const uint8_t *bytes, size_t size, size_t &r_units) {
-    size_t units = size / sizeof(Unit);
-    for (size_t i = 0; i < units; i++) {
-        Unit u = 0;
-        std::memcpy(&u, bytes + i * sizeof(Unit), sizeof(Unit));
-        if (u == 0) {
-            r_units = i;
-            return true;
-        }
-    }
-    return false;
-}
+namespace {
 
-// The units with line ends as line feeds (CR LF and a lone CR alike), as data.
-template <typename Unit> bool NormaliseUnits(const uint8_t *bytes, size_t units, QKValueRef &r_value) {
-    if (units > UINT32_MAX / sizeof(Unit))
-        return false;
-    Unit *out = nullptr;
-    if (!QKMemoryNewArray(units != 0 ? units : 1, sizeof(Unit), reinterpret_cast<void *&>(out)))
-        return false;
-    size_t k = 0;
-    for (size_t i = 0; i < units; i++) {
-        Unit u;
-        std::memcpy(&u, bytes + i * sizeof(Unit), sizeof(Unit));
-        if (u == Unit('\r')) {
-            Unit next = 0;
-            if (i + 1 < units)
-                std::memcpy(&next, bytes + (i + 1) * sizeof(Unit), sizeof(Unit));
-            if (next == Unit('\n'))
-                continue;
-            u = Unit('\n');
-        }
-        out[k++] = u;
-    }
-    QKDataRef data = nullptr;
-    bool ok = QKDataCreateWithBytes(out, uint32_t(k * sizeof(Unit)), data);
-    QKMemoryDeleteArray(out);
-    if (ok)
-        r_value = data;
-    return ok;
-}
+struct MetafilePlay {
+    HENHMETAFILE metafile;
+    const ENHMETAHEADER *header;
+    uint32_t width, height;
+};
 
-bool ConvertFileDrop(const uint8_t *bytes, size_t size, QKValueRef &r_value) {
-    DropFilesHeader header;
-    if (size < sizeof header)
-        return false;
-    std::memcpy(&header, bytes, sizeof header);
-    if (header.files < sizeof header || header.files > size)
-        return false;
-    const uint8_t *list = bytes + header.files;
-    size_t left = size - header.files;
-    QKStringRef paths = nullptr;
-    if (!QKStringCreateMutableUnicode(0, paths))
-        return false;
-    bool ok = true, first = true;
-    size_t unit = header.wide ? 2 : 1;
-    size_t at = 0;
-    for (;;) {
-        // A path that runs past the block is refused.
-        size_t length = 0;
-        bool terminated = header.wide ? TerminatedLength<uint16_t>(list + at, left - at, length)
-                                      : TerminatedLength<uint8_t>(list + at, left - at, length);
-        if (!terminated) {
-            ok = false;
-            break;
-        }
-        if (length == 0)
-            break;
-        QKStringRef path = nullptr;
-        ok = QKStringCreateWithBytes(list + at, uint32_t(length * unit),
-                                     header.wide ? kQKStringEncodingUTF16 : kQKStringEncodingNative, false, path);
-        if (ok && !first)
-            ok = QKStringAppendChar(paths, '\n');
-        for (uint32_t i = 0; ok && i < QKStringGetLength(path); i++) {
-            char16_t c = QKStringGetCharAtIndex(path, i);
-            ok = QKStringAppendChar(paths, c == '\\' ? u'/' : c == '/' ? u'\\' : c);
-        }
-        QKValueRelease(path);
-        if (!ok)
-            break;
-        first = false;
-        at += (length + 1) * unit;
+// The frame (hundredths of a millimetre) mapped onto the reference device's pixels, so that
+// the picture lands at the bitmap's origin at its own size.
+void PlayMetafile(HDC dc, void *data) {
+    const MetafilePlay &play = *static_cast<const MetafilePlay *>(data);
+    const ENHMETAHEADER &h = *play.header;
+    int saved = SaveDC(dc);
+    RECT frame = {0, 0, LONG(play.width), LONG(play.height)};
+    if (h.szlMillimeters.cx > 0 && h.szlMillimeters.cy > 0 && h.szlDevice.cx > 0 && h.szlDevice.cy > 0 &&
+        h.rclFrame.right > h.rclFrame.left && h.rclFrame.bottom > h.rclFrame.top) {
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowOrgEx(dc, h.rclFrame.left, h.rclFrame.top, nullptr);
+        SetWindowExtEx(dc, h.szlMillimeters.cx * 100, h.szlMillimeters.cy * 100, nullptr);
+        SetViewportExtEx(dc, h.szlDevice.cx, h.szlDevice.cy, nullptr);
+        frame = {h.rclFrame.left, h.rclFrame.top, h.rclFrame.right, h.rclFrame.bottom};
     }
-    QKDataRef data = nullptr;
-    if (!ok || !QKStringEncodeAndRelease(paths, kQKStringEncodingUTF16, false, data)) {
-        if (!ok)
-            QKValueRelease(paths);
-        return false;
-    }
-    r_value = data;
-    return true;
-}
-
-bool ConvertDIB(const uint8_t *bytes, size_t size, QKValueRef &r_value) {
-    // The header's own size word must fit the block before the loader reads it.
-    uint32_t header_size = 0;
-    if (size < 4 || size > UINT32_MAX)
-        return false;
-    std::memcpy(&header_size, bytes, 4);
-    if (header_size < sizeof(BITMAPINFOHEADER) || header_size > size)
-        return false;
-    QKMemoryFileHandle stream(bytes, uint32_t(size));
-    QKImageLoader *loader = nullptr;
-    if (!QKDIBImageLoaderCreate(&stream, loader) || loader == nullptr)
-        return false;
-    QKImageFrame *frames = nullptr;
-    uint32_t count = 0;
-    bool ok = loader->takeFrames(frames, count) && count > 0 && frames[0].bitmap != nullptr &&
-              BitmapToPNG(frames[0].bitmap, r_value);
-    QKImageFrameListDestroy(frames, count);
-    delete loader;
-    return ok;
+    PlayEnhMetaFile(dc, play.metafile, &frame);
+    RestoreDC(dc, saved);
 }
 
 } // namespace
 
-// The metafile played onto white at its frame's size, opaque.
+// Played twice (over black and over white) so that what the metafile leaves uncovered or
+// blends with partial alpha keeps its alpha in the PNG.
 bool QKWindowsRenderEnhMetafileAsPNG(HENHMETAFILE metafile, QKValueRef &r_value) {
     ENHMETAHEADER header = {};
     if (GetEnhMetaFileHeader(metafile, sizeof header, &header) == 0)
         return false;
-    int64_t width = int64_t(header.rclBounds.right) - header.rclBounds.left;
-    int64_t height = int64_t(header.rclBounds.bottom) - header.rclBounds.top;
+    // The bounds are inclusive: a picture drawn over 0..3 is four pixels wide.
+    int64_t width = int64_t(header.rclBounds.right) - header.rclBounds.left + 1;
+    int64_t height = int64_t(header.rclBounds.bottom) - header.rclBounds.top + 1;
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
         return false;
-    BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), LONG(width), -LONG(height), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void *bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP section = dc != nullptr ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    MetafilePlay play = {metafile, &header, uint32_t(width), uint32_t(height)};
     QKImageBitmap *bitmap = nullptr;
-    bool ok = section != nullptr && bits != nullptr && QKImageBitmapCreate(uint32_t(width), uint32_t(height), bitmap);
-    if (ok) {
-        HGDIOBJ old = SelectObject(dc, section);
-        std::memset(bits, 0xff, size_t(width) * size_t(height) * 4);
-        RECT frame = {0, 0, LONG(width), LONG(height)};
-        PlayEnhMetaFile(dc, metafile, &frame);
-        GdiFlush();
-        SelectObject(dc, old);
-        const uint32_t *from = static_cast<const uint32_t *>(bits);
-        for (size_t i = 0; i < size_t(width) * size_t(height); i++)
-            bitmap->pixels[i] = from[i] | 0xff000000u;
-        ok = BitmapToPNG(bitmap, r_value);
-    }
-    if (bitmap != nullptr)
-        QKImageBitmapDestroy(bitmap);
-    if (section != nullptr)
-        DeleteObject(section);
-    if (dc != nullptr)
-        DeleteDC(dc);
+    if (!QKWindowsRenderWithAlpha(play.width, play.height, PlayMetafile, &play, bitmap))
+        return false;
+    QKImageBitmapUnpremultiply(bitmap);
+    bool ok = QKClipboardBitmapAsPNG(bitmap, r_value);
+    QKImageBitmapDestroy(bitmap);
     return ok;
 }
 
@@ -437,41 +326,34 @@ UINT QKWindowsClipboardFormat(QKWindowsRegisteredFormat which) {
     return s_formats[which];
 }
 
-bool QKWindowsConvertClipboardBlock(CLIPFORMAT format, const uint8_t *bytes, size_t size, QKValueRef &r_value) {
-    size_t units = 0;
+QKClipboardFormatKind QKWindowsClipboardFormatKind(CLIPFORMAT format) {
     switch (format) {
-    case CF_TEXT:
-        return TerminatedLength<uint8_t>(bytes, size, units) && NormaliseUnits<uint8_t>(bytes, units, r_value);
-    case CF_UNICODETEXT:
-        return TerminatedLength<uint16_t>(bytes, size, units) && NormaliseUnits<uint16_t>(bytes, units, r_value);
-    case CF_DIB:
-    case CF_DIBV5: return ConvertDIB(bytes, size, r_value);
-    case CF_HDROP: return ConvertFileDrop(bytes, size, r_value);
+    case 0: return kQKClipboardFormatOther;
+    case CF_TEXT: return kQKClipboardFormatNative;
+    case CF_UNICODETEXT: return kQKClipboardFormatUnicode;
+    case CF_BITMAP: return kQKClipboardFormatBitmap;
+    case CF_DIB: return kQKClipboardFormatDIB;
+    case CF_DIBV5: return kQKClipboardFormatDIBV5;
+    case CF_ENHMETAFILE: return kQKClipboardFormatEnhMetafile;
+    case CF_HDROP: return kQKClipboardFormatFiles;
+    case CF_LOCALE: return kQKClipboardFormatLocale;
     default: break;
     }
-    if (format == QKWindowsClipboardFormat(kQKWindowsFormatRTF)) {
-        const QKTransferConversions *c = QKTransferGetConversions();
-        if (c == nullptr)
-            return false;
-        size_t length = size;
-        TerminatedLength<uint8_t>(bytes, size, length);
-        QKStringRef rtf = nullptr;
-        if (length > UINT32_MAX || !QKStringCreateWithBytes(bytes, uint32_t(length), kQKStringEncodingNative, false, rtf))
-            return false;
-        QKDataRef styles = nullptr;
-        bool ok = c->rtf_to_styles(rtf, styles);
-        QKValueRelease(rtf);
-        if (ok)
-            r_value = styles;
-        return ok;
-    }
-    if (size > UINT32_MAX)
-        return false;
-    QKDataRef data = nullptr;
-    if (!QKDataCreateWithBytes(bytes, uint32_t(size), data))
-        return false;
-    r_value = data;
-    return true;
+    static const struct {
+        QKWindowsRegisteredFormat which;
+        QKClipboardFormatKind kind;
+    } kRegistered[] = {{kQKWindowsFormatRTF, kQKClipboardFormatRTF},         {kQKWindowsFormatPNG, kQKClipboardFormatPNG},
+                       {kQKWindowsFormatJFIF, kQKClipboardFormatJFIF},       {kQKWindowsFormatGIF, kQKClipboardFormatGIF},
+                       {kQKWindowsFormatObjects, kQKClipboardFormatObjects}, {kQKWindowsFormatStyled, kQKClipboardFormatStyled}};
+    for (const auto &r : kRegistered)
+        if (format == QKWindowsClipboardFormat(r.which))
+            return r.kind;
+    return kQKClipboardFormatOther;
+}
+
+// Formats the engine does not read are kept as their bytes.
+bool QKWindowsConvertClipboardBlock(CLIPFORMAT format, const uint8_t *bytes, size_t size, QKValueRef &r_value) {
+    return QKClipboardBlockConvert(QKWindowsClipboardFormatKind(format), bytes, size, r_value);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -876,20 +758,40 @@ bool QKWindowsPasteboard::readLocaleIsWestern() {
     if (m_data_object->GetData(&format, &medium) != S_OK)
         return false;
     bool western = false;
-    if (medium.tymed == TYMED_HGLOBAL && GlobalSize(medium.hGlobal) >= sizeof(DWORD)) {
-        const void *bytes = GlobalLock(medium.hGlobal);
-        if (bytes != nullptr) {
-            DWORD locale = 0;
-            std::memcpy(&locale, bytes, sizeof locale);
-            GlobalUnlock(medium.hGlobal);
+    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr) {
+        const uint8_t *bytes = static_cast<const uint8_t *>(GlobalLock(medium.hGlobal));
+        uint32_t locale = 0;
+        if (bytes != nullptr && QKClipboardBlockLocale(bytes, GlobalSize(medium.hGlobal), locale)) {
             DWORD code_page = 0;
             western = GetLocaleInfoA(locale, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
                                      reinterpret_cast<char *>(&code_page), sizeof code_page) != 0 &&
                       code_page == 1252;
         }
+        if (bytes != nullptr)
+            GlobalUnlock(medium.hGlobal);
     }
     ReleaseStgMedium(&medium);
     return western;
+}
+
+static CLIPFORMAT FormatOfKind(QKClipboardFormatKind kind) {
+    switch (kind) {
+    case kQKClipboardFormatNative: return CF_TEXT;
+    case kQKClipboardFormatUnicode: return CF_UNICODETEXT;
+    case kQKClipboardFormatRTF: return CLIPFORMAT(QKWindowsClipboardFormat(kQKWindowsFormatRTF));
+    case kQKClipboardFormatStyled: return CLIPFORMAT(QKWindowsClipboardFormat(kQKWindowsFormatStyled));
+    case kQKClipboardFormatBitmap:
+    case kQKClipboardFormatDIB: return CF_DIB;
+    case kQKClipboardFormatDIBV5: return CF_DIBV5;
+    case kQKClipboardFormatEnhMetafile: return CF_ENHMETAFILE;
+    case kQKClipboardFormatGIF: return CLIPFORMAT(QKWindowsClipboardFormat(kQKWindowsFormatGIF));
+    case kQKClipboardFormatJFIF: return CLIPFORMAT(QKWindowsClipboardFormat(kQKWindowsFormatJFIF));
+    case kQKClipboardFormatPNG: return CLIPFORMAT(QKWindowsClipboardFormat(kQKWindowsFormatPNG));
+    case kQKClipboardFormatObjects: return CLIPFORMAT(QKWindowsClipboardFormat(kQKWindowsFormatObjects));
+    case kQKClipboardFormatFiles: return CF_HDROP;
+    case kQKClipboardFormatLocale: return CF_LOCALE;
+    default: return 0;
+    }
 }
 
 void QKWindowsPasteboard::build() {
@@ -897,81 +799,27 @@ void QKWindowsPasteboard::build() {
     if (m_data_object->EnumFormatEtc(DATADIR_GET, &formats) != S_OK || formats == nullptr)
         return;
     m_valid = true;
-    const CLIPFORMAT rtf = CLIPFORMAT(QKWindowsClipboardFormat(kQKWindowsFormatRTF));
-    const CLIPFORMAT png = CLIPFORMAT(QKWindowsClipboardFormat(kQKWindowsFormatPNG));
-    const CLIPFORMAT jfif = CLIPFORMAT(QKWindowsClipboardFormat(kQKWindowsFormatJFIF));
-    const CLIPFORMAT gif = CLIPFORMAT(QKWindowsClipboardFormat(kQKWindowsFormatGIF));
-    const CLIPFORMAT objects = CLIPFORMAT(QKWindowsClipboardFormat(kQKWindowsFormatObjects));
-    const CLIPFORMAT styled = CLIPFORMAT(QKWindowsClipboardFormat(kQKWindowsFormatStyled));
-    CLIPFORMAT best_text = 0, best_image = 0, objects_format = 0;
-    bool files = false, locale = false;
-    auto any_of = [](CLIPFORMAT f, std::initializer_list<CLIPFORMAT> set) {
-        for (CLIPFORMAT s : set)
-            if (f == s)
-                return true;
-        return false;
-    };
+    // The formats the engine reads, each once: the choice looks only at which are offered.
+    bool seen[kQKClipboardFormatKindCount] = {};
+    QKClipboardFormatKind kinds[kQKClipboardFormatKindCount];
+    size_t count = 0;
     FORMATETC format;
     ULONG fetched = 0;
     while (formats->Next(1, &format, &fetched) == S_OK && fetched == 1) {
         CoTaskMemFree(format.ptd);
-        CLIPFORMAT f = format.cfFormat;
-        if (f == 0)
-            continue;
-        if (f == CF_TEXT) {
-            if (best_text == 0)
-                best_text = f;
-        } else if (f == CF_UNICODETEXT) {
-            if (any_of(best_text, {0, CF_TEXT}))
-                best_text = f;
-        } else if (f == rtf) {
-            if (any_of(best_text, {0, CF_TEXT, CF_UNICODETEXT}))
-                best_text = f;
-        } else if (f == styled) {
-            best_text = f;
-        } else if (f == CF_BITMAP || f == CF_DIB) {
-            if (best_image == 0)
-                best_image = CF_DIB;
-        } else if (f == CF_DIBV5) {
-            if (any_of(best_image, {0, CF_DIB}))
-                best_image = f;
-        } else if (f == CF_ENHMETAFILE) {
-            if (any_of(best_image, {0, CF_DIB, CF_DIBV5}))
-                best_image = f;
-        } else if (f == gif || f == jfif) {
-            if (any_of(best_image, {0, CF_DIB, CF_DIBV5, CF_ENHMETAFILE}))
-                best_image = f;
-        } else if (f == png) {
-            if (any_of(best_image, {0, CF_DIB, CF_DIBV5, CF_ENHMETAFILE, gif, jfif}))
-                best_image = f;
-        } else if (f == objects) {
-            objects_format = f;
-        } else if (f == CF_HDROP) {
-            files = true;
-        } else if (f == CF_LOCALE) {
-            locale = true;
+        QKClipboardFormatKind kind = QKWindowsClipboardFormatKind(format.cfFormat);
+        if (kind != kQKClipboardFormatOther && !seen[kind]) {
+            seen[kind] = true;
+            kinds[count++] = kind;
         }
     }
     formats->Release();
-    if (objects_format != 0) {
-        addEntry(kQKTransferTypeObjects, objects_format);
-        if (best_image != 0)
-            addEntry(kQKTransferTypeImage, best_image);
-    } else if (best_text == 0 && best_image == 0) {
-        if (files)
-            addEntry(kQKTransferTypeFiles, CF_HDROP);
-    } else if (best_text == 0) {
-        addEntry(kQKTransferTypeImage, best_image);
-    } else if (best_text == CF_UNICODETEXT) {
-        addEntry(kQKTransferTypeUnicode, CF_UNICODETEXT);
-    } else if (best_text == rtf || best_text == styled) {
-        addEntry(kQKTransferTypeStyles, best_text);
-    } else if (locale && readLocaleIsWestern()) {
-        addEntry(kQKTransferTypeText, CF_TEXT);
-    } else {
-        // Another code page, no locale or an unreadable one: the system converts to UTF-16.
-        addEntry(kQKTransferTypeUnicode, CF_UNICODETEXT);
-    }
+    QKClipboardChoice choice;
+    QKClipboardChooseFormats(
+        kinds, count, [](void *self) { return static_cast<QKWindowsPasteboard *>(self)->readLocaleIsWestern(); }, this,
+        choice);
+    for (uint32_t i = 0; i < choice.count; i++)
+        addEntry(choice.types[i], FormatOfKind(choice.kinds[i]));
 }
 
 bool QKWindowsPasteboard::getTypes(const uint32_t *&r_types, uint32_t &r_count) {

@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include "exec/clipboard_blocks.h"
 #include "runtime/transfer_data.h"
 
 // The registered formats, each registered once a run on first use (0 when registration
@@ -129,9 +130,14 @@ private:
     uint32_t m_count = 0;
 };
 
+// The kind of block a format holds (exec/clipboard_blocks.h); other for formats the engine
+// does not read and for 0.
+QKClipboardFormatKind QKWindowsClipboardFormatKind(CLIPFORMAT format);
+
 // The value of a global block read as the format, as the pasteboard's fetch converts it;
-// false when the bytes do not hold what the format says. For the fuzzer and the tests.
+// false when the bytes do not hold what the format says.
 bool QKWindowsConvertClipboardBlock(CLIPFORMAT format, const uint8_t *bytes, size_t size, QKValueRef &r_value);
 
-// The metafile played into a bitmap of its frame's size, as PNG bytes.
+// The metafile played into a bitmap of its bounds' size, with the alpha it leaves, as PNG
+// bytes.
 bool QKWindowsRenderEnhMetafileAsPNG(HENHMETAFILE metafile, QKValueRef &r_value);

@@ -194,11 +194,13 @@ TEST_F(WindowsClipboard, ADataObjectOffersTheFormatsOfEachTypeInOrder) {
     std::memcpy(&wide, block.data() + 16, 4);
     EXPECT_EQ(offset, 20u);
     EXPECT_EQ(wide, 1u);
-    EXPECT_EQ(block.substr(20, 40), Utf16("C:/a.txt") + std::string(2, '\0') + Utf16("C:/b c/d") + std::string(4, '\0'));
+    EXPECT_EQ(block.substr(20, 40),
+              Utf16("C:\\a.txt") + std::string(2, '\0') + Utf16("C:\\b c\\d") + std::string(4, '\0'))
+        << "the paths in the system's form";
     wchar_t path[64] = {};
     EXPECT_EQ(DragQueryFileW(HDROP(medium.hGlobal), 0xFFFFFFFF, nullptr, 0), 2u) << "the shell reads the list";
     DragQueryFileW(HDROP(medium.hGlobal), 1, path, 64);
-    EXPECT_EQ(std::wstring(path), L"C:/b c/d");
+    EXPECT_EQ(std::wstring(path), L"C:\\b c\\d");
     ReleaseStgMedium(&medium);
     object->Release();
 }
@@ -428,6 +430,85 @@ TEST_F(WindowsClipboard, ForeignBlocksAreConvertedAndDamagedOnesRefused) {
     ASSERT_TRUE(QKWindowsConvertClipboardBlock(CF_DIB, reinterpret_cast<const uint8_t *>(dib.data()), dib.size(), png));
     EXPECT_EQ(Bytes(png).substr(0, 4), "\x89PNG");
     QKValueRelease(png);
+}
+
+// An enhanced metafile that GDI made with an alpha-blended 32-bit DIB keeps its alpha when
+// another program's metafile is read as an image: opaque, half and clear pixels, and the
+// area the picture leaves uncovered, read back from the PNG.
+HENHMETAFILE AlphaMetafile(uint32_t width, uint32_t height, const uint32_t *premultiplied) {
+    HDC screen = GetDC(nullptr);
+    HDC metafile = CreateEnhMetaFileW(screen, nullptr, nullptr, nullptr);
+    HDC source = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), LONG(width), -LONG(height), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP section = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (metafile == nullptr || section == nullptr)
+        return nullptr;
+    std::memcpy(bits, premultiplied, size_t(width) * height * 4);
+    HGDIOBJ old = SelectObject(source, section);
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    EXPECT_TRUE(GdiAlphaBlend(metafile, 0, 0, int(width), int(height), source, 0, 0, int(width), int(height), blend));
+    SelectObject(source, old);
+    DeleteObject(section);
+    DeleteDC(source);
+    return CloseEnhMetaFile(metafile);
+}
+
+TEST_F(WindowsClipboard, AForeignMetafileIsReadWithItsAlpha) {
+    // Premultiplied: opaque red, half red, clear, opaque blue; half white, half blue, a
+    // quarter green, opaque black.
+    const uint32_t pixels[8] = {0xFFFF0000u, 0x80800000u, 0x00000000u, 0xFF0000FFu,
+                                0x80808080u, 0x80000080u, 0x40004000u, 0xFF000000u};
+    HENHMETAFILE metafile = AlphaMetafile(4, 2, pixels);
+    ASSERT_NE(metafile, nullptr);
+    ENHMETAHEADER header = {};
+    ASSERT_NE(GetEnhMetaFileHeader(metafile, sizeof header, &header), 0u);
+
+    // Through a data object as another program would offer it.
+    QKWindowsDataObject *object = NewObject();
+    FORMATETC f = Format(CF_ENHMETAFILE, TYMED_ENHMF);
+    STGMEDIUM medium = {};
+    medium.tymed = TYMED_ENHMF;
+    medium.hEnhMetaFile = metafile;
+    ASSERT_EQ(object->SetData(&f, &medium, TRUE), S_OK);
+    QKWindowsPasteboard *pasteboard = new QKWindowsPasteboard(object);
+    EXPECT_EQ(Types(pasteboard), std::vector<uint32_t>{kQKTransferTypeImage});
+    QKValueRef png = nullptr;
+    ASSERT_TRUE(pasteboard->fetch(kQKTransferTypeImage, png));
+    pasteboard->release();
+    object->Release();
+    std::string bytes = Bytes(png);
+    QKValueRelease(png);
+
+    QKMemoryFileHandle stream(bytes.data(), uint32_t(bytes.size()));
+    QKImageLoader *loader = nullptr;
+    ASSERT_TRUE(QKPNGImageLoaderCreate(&stream, loader));
+    QKImageFrame *frames = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(loader->takeFrames(frames, count));
+    ASSERT_EQ(count, 1u);
+    const QKImageBitmap *b = frames[0].bitmap;
+    // The bounds are inclusive: the picture keeps its 4 x 2 pixels.
+    EXPECT_EQ(header.rclBounds.right - header.rclBounds.left, 3);
+    ASSERT_EQ(b->width, 4u);
+    ASSERT_EQ(b->height, 2u);
+    EXPECT_TRUE(b->has_alpha);
+    // Straight colours, alpha within 2 of the source's (premultiplying rounds).
+    const uint32_t straight[8] = {0xFFFF0000u, 0x80FF0000u, 0x00000000u, 0xFF0000FFu,
+                                  0x80FFFFFFu, 0x800000FFu, 0x4000FF00u, 0xFF000000u};
+    for (uint32_t i = 0; i < 8; i++) {
+        uint32_t got = b->pixels[(i / 4) * (b->stride / 4) + i % 4], want = straight[i];
+        for (int shift : {24, 16, 8, 0}) {
+            if ((want >> 24) == 0 && shift != 24)
+                continue; // a clear pixel has no colour
+            EXPECT_NEAR(int(got >> shift & 0xFF), int(want >> shift & 0xFF), 2)
+                << "pixel " << i % 4 << "," << i / 4 << " channel " << shift;
+        }
+    }
+    QKImageFrameListDestroy(frames, count);
+    delete loader;
 }
 
 // The real clipboard: the engine's data object is put there, read back by Win32 as CR LF
