@@ -18,6 +18,7 @@ import sys
 
 STACK = r'''script "Installer"
 on test
+  set the qkStates of this stack to "%(states)s"
   set the name of this stack to "Typing Fields"
   set the rect of this stack to 100,100,420,300
   set the visible of this stack to true
@@ -35,22 +36,33 @@ on returnInField
   write "two:" && field "two" & numToChar(10) to stdout
   quit
 end returnInField
+on openField
+  put "open" into url ("binfile:" & the qkStates of this stack & "/open-" & the short name of the target)
+end openField
 '''
 
-# Run on the server: the engine in the background, then the keys once its window is there.
+# Run on the server: the engine in the background, then the keys. Each step waits for the
+# state the one before made: a field that takes the focus leaves a file ("open-one" in the
+# states folder), so the keys go only to a field that has it. A click that came before the
+# window took input is made again.
 DRIVER = r'''set -u
 "$@" > "$QK_E2E_OUT" 2> "$QK_E2E_ERR" &
 engine=$!
-window=$(timeout 60 xdotool search --sync --name "Typing Fields" | head -1)
+seen_within() { local end=$((SECONDS + $2)); until [ -e "$QK_E2E_STATES/$1" ]; do [ $SECONDS -ge $end ] && return 1; sleep 0.1; done; }
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "Typing Fields" | head -1)
 if [ -z "$window" ]; then echo "no window" >&2; kill $engine; exit 3; fi
-sleep 1
-xdotool mousemove --window "$window" 60 40 click 1
-sleep 0.5
+end=$((SECONDS + 60))
+until xdotool mousemove --window "$window" 60 40 click 1 && seen_within open-one 5; do
+  if [ $SECONDS -ge $end ]; then echo "field one never took the focus" >&2; kill $engine; exit 3; fi
+done
 xdotool key --delay 80 a b eacute BackSpace Return c d shift+Left shift+Left x ctrl+z Tab
-sleep 0.5
+if ! seen_within open-two 60; then echo "field two never took the focus" >&2; kill $engine; exit 3; fi
 xdotool key --delay 80 udiaeresis n Return
-for i in $(seq 1 100); do kill -0 $engine 2>/dev/null || break; sleep 0.2; done
-if kill -0 $engine 2>/dev/null; then echo "the engine did not quit" >&2; kill $engine; exit 4; fi
+end=$((SECONDS + 60))
+while kill -0 $engine 2>/dev/null; do
+  if [ $SECONDS -ge $end ]; then echo "the engine did not quit" >&2; kill $engine; exit 4; fi
+  sleep 0.1
+done
 wait $engine
 '''
 
@@ -71,10 +83,12 @@ def main():
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(os.path.join(work, "payload"))
+    states = os.path.join(work, "states")
+    os.makedirs(states)
     emulator = os.path.abspath(args.emulator)
     stack = os.path.join(work, "main.qks")
     with open(stack, "w", encoding="utf-8-sig", newline="\n") as f:
-        f.write(STACK)
+        f.write(STACK % {"states": "Z:" + states})
     startup = os.path.join(work, "startup.txt")
     with open(startup, "w", encoding="ascii", newline="\n") as f:
         f.write("test\n")
@@ -91,7 +105,8 @@ def main():
     with open(driver, "w", encoding="ascii", newline="\n") as f:
         f.write(DRIVER)
     out, err = os.path.join(work, "stdout.txt"), os.path.join(work, "stderr.txt")
-    environment = dict(os.environ, QK_WINE_PREFIX=os.path.abspath(args.prefix), QK_E2E_OUT=out, QK_E2E_ERR=err)
+    environment = dict(os.environ, QK_WINE_PREFIX=os.path.abspath(args.prefix), QK_E2E_OUT=out, QK_E2E_ERR=err,
+                       QK_E2E_STATES=states)
     environment.pop("QK_WINE_GRAPHICS", None)
     try:
         run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "bash", driver, "bash", emulator,
