@@ -1,0 +1,414 @@
+// Scripts that print, compiled and run by the engine as the runner sets it up: the print
+// command's forms reach the printer as the job operations they name (cards, areas, breaks,
+// anchors, links, bookmarks) on a printer that logs its device's calls; printing to a
+// destination makes a custom printer current, which close, cancel and reset destroy (a
+// replaced one too) while the system printer stays; and, with the PDF driver library, a
+// whole job to a PDF file read back by poppler (pages, sizes, pixels against the cards
+// drawn on screen, and the text once text marks are glyph runs).
+#include "test_support.h"
+
+#include "exec/custom_printer.h"
+#include "exec/printing.h"
+#include "foundation/foundation.h"
+#include "platform/services/file_handle.h"
+#include "runtime/globals.h"
+#include "runtime/printer.h"
+#include "script/error_list.h"
+#include "script/execution_context.h"
+#include "script/variable.h"
+#include "stacks/card.h"
+#include "stacks/dispatcher.h"
+#include "stacks/stack.h"
+#include "support/call_log_context.h"
+#include "tools/engine/tool_engine.h"
+
+#ifdef QK_PDF_DRIVER_PATH
+#include <dlfcn.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string UTF8(QKStringRef text) {
+    char *chars = nullptr;
+    uint32_t count = 0;
+    if (text == nullptr || !QKStringConvertToUTF8(text, chars, count))
+        return "";
+    std::string out(chars, count);
+    QKMemoryDeallocate(chars);
+    return out;
+}
+
+std::string TakeStream(QKFileHandle *handle) {
+    void *bytes = nullptr;
+    uint32_t length = 0;
+    if (!handle->takeBuffer(bytes, length))
+        return "";
+    std::string out(static_cast<const char *>(bytes), length);
+    QKMemoryDeallocate(bytes);
+    return out;
+}
+
+std::string ListText(QKScriptErrorList *list) {
+    QKStringRef text = nullptr;
+    if (list == nullptr || !list->copyText(text))
+        return "";
+    std::string out = UTF8(text);
+    QKValueRelease(text);
+    return out;
+}
+
+std::string ResultText() {
+    if (QKresult == nullptr || QKresult->isEmpty())
+        return "";
+    QKExecutionContext context;
+    QKStringRef text = nullptr;
+    if (!context.convertToString(QKresult->getValueRef(), text))
+        return "";
+    std::string out = UTF8(text);
+    QKValueRelease(text);
+    return out;
+}
+
+QKMemoryFileHandle *s_out = nullptr;
+QKMemoryFileHandle *s_err = nullptr;
+
+class ScriptEngine : public testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(QKFoundationInitialize());
+        s_out = new QKMemoryFileHandle;
+        s_err = new QKMemoryFileHandle;
+        ASSERT_TRUE(QKToolEngineSetUp("print_scripts_test", s_out, s_err));
+        QKstacktop = __builtin_frame_address(0);
+    }
+    void TearDown() override {
+        QKToolEngineTearDown();
+        s_out->close();
+        s_err->close();
+        QKFoundationFinalize();
+    }
+};
+const QKTestEnvironmentFactory s_factory([]() -> testing::Environment * { return new ScriptEngine; });
+
+std::vector<std::string> s_log;
+QKStack *s_stack = nullptr; // the stack whose current card an area logs
+
+std::string R(const QKPrinterRectangle &r) {
+    char t[96];
+    std::snprintf(t, sizeof t, "%g,%g,%g,%g", r.left, r.top, r.right, r.bottom);
+    return t;
+}
+
+class LogDevice : public QKPrintJobDevice {
+public:
+    const char *getErrorText() override { return "device error"; }
+    int32_t abort() override { return log("abort", kQKPrinterDeviceCancelled); }
+    int32_t endPage() override { return log("page"); }
+    int32_t beginArea(const QKPrinterRectangle &src, const QKPrinterRectangle &dst, QKDrawingContext *&r_context) override {
+        int index = 0;
+        if (s_stack != nullptr)
+            for (QKCard *c = s_stack->getCards(); c != s_stack->getCurrentCard(); c = static_cast<QKCard *>(c->next()))
+                ++index;
+        r_context = &m_context;
+        return log("area " + R(src) + " " + R(dst) + " card " + std::to_string(index + 1));
+    }
+    int32_t endArea(QKDrawingContext *) override { return 0; }
+    int32_t anchor(const char *name, double x, double y) override {
+        char t[64];
+        std::snprintf(t, sizeof t, " %g,%g", x, y);
+        return log(std::string("anchor ") + name + t);
+    }
+    int32_t link(const char *target, const QKPrinterRectangle &area, int32_t type) override {
+        return log(std::string("link ") + target + " " + R(area) + " type " + std::to_string(type));
+    }
+    int32_t bookmark(const char *title, double x, double y, int32_t level, bool closed) override {
+        char t[96];
+        std::snprintf(t, sizeof t, " %g,%g level %d%s", x, y, level, closed ? " closed" : "");
+        return log(std::string("bookmark ") + title + t);
+    }
+
+private:
+    int32_t log(const std::string &line, int32_t answer = kQKPrinterDeviceSuccess) {
+        s_log.push_back(line);
+        return answer;
+    }
+    QKCallLogContext m_context;
+};
+
+// The system printer of these tests.
+class LogPrinter : public QKPrinter {
+public:
+    void resetDevice() override {}
+    void finalizeDevice() override {}
+    bool selectDeviceByName(QKStringRef name) override { return UTF8(name).empty() || UTF8(name) == "Log"; }
+    bool selectDeviceBySettings(QKDataRef) override { return false; }
+    char *copyDeviceName() override {
+        void *copy = nullptr;
+        return QKMemoryAllocateCopy("Log", 4, copy) ? static_cast<char *>(copy) : nullptr;
+    }
+    bool copyDeviceSettings(void *&r_bytes, size_t &r_length) override {
+        r_length = 0;
+        r_bytes = nullptr;
+        return true;
+    }
+    void syncDevice() override { m_changed = false; }
+    int32_t runPrinterDialog(bool, QKWindowRecord *) override { return kQKPrinterDialogUnavailable; }
+    int32_t runPageSetupDialog(bool, QKWindowRecord *) override { return kQKPrinterDialogUnavailable; }
+    int32_t openDevice(QKStringRef title, QKPrintJobDevice *&r_device) override {
+        s_log.push_back("open " + UTF8(title));
+        r_device = new LogDevice;
+        return kQKPrinterDeviceSuccess;
+    }
+    int32_t closeDevice(QKPrintJobDevice *device) override {
+        s_log.push_back("close");
+        delete device;
+        return kQKPrinterDeviceSuccess;
+    }
+};
+
+// A custom printer's driver that draws nothing and counts the drivers alive.
+int s_drivers_alive = 0;
+
+class NullDriver final : public QKCustomPrinterDriver {
+public:
+    void destroy() override {
+        s_drivers_alive--;
+        delete this;
+    }
+    bool supportsPaint(int32_t, int32_t) override { return true; }
+    bool supportsImage(int32_t) override { return true; }
+    bool supportsGroup(int32_t, double) override { return true; }
+    bool failed() override { return false; }
+    bool beginDocument(const QKCustomPrinterDocument &document) override {
+        s_log.push_back(std::string("driver begin ") + (document.output_file != nullptr ? document.output_file : ""));
+        return true;
+    }
+    void abortDocument() override { s_log.push_back("driver abort"); }
+    bool endDocument() override {
+        s_log.push_back("driver end");
+        return true;
+    }
+    bool beginPage(const QKCustomPrinterPage &) override { return true; }
+    bool endPage() override { return true; }
+    bool beginGroup(const QKCustomPrinterGroup &) override { return true; }
+    bool endGroup() override { return true; }
+    bool fillPath(const QKCustomPrinterPath &, bool, const QKCustomPrinterPaint &, const QKCustomPrinterTransform &,
+                  const QKCustomPrinterRectangle &) override {
+        return true;
+    }
+    bool strokePath(const QKCustomPrinterPath &, const QKCustomPrinterStroke &, const QKCustomPrinterPaint &,
+                    const QKCustomPrinterTransform &, const QKCustomPrinterRectangle &) override {
+        return true;
+    }
+    bool drawImage(const QKCustomPrinterImage &, const QKCustomPrinterTransform &,
+                   const QKCustomPrinterRectangle &) override {
+        return true;
+    }
+    bool drawGlyphs(const QKCustomPrinterGlyph *, uint32_t, const char *, uint32_t, const uint32_t *,
+                    const QKCustomPrinterFont &, const QKCustomPrinterPaint &, const QKCustomPrinterTransform &,
+                    const QKCustomPrinterRectangle &) override {
+        return true;
+    }
+    bool anchor(const QKCustomPrinterPoint &, const char *) override { return true; }
+    bool link(const QKCustomPrinterRectangle &, const char *, int32_t) override { return true; }
+    bool bookmark(const QKCustomPrinterPoint &, const char *, int32_t, int32_t) override { return true; }
+};
+
+extern "C" QKCustomPrinterDriver *CreateNullDriver() {
+    s_drivers_alive++;
+    return new NullDriver;
+}
+
+struct ScriptRun {
+    bool ok = false;
+    std::string output, result, errors;
+};
+
+class PrintScripts : public testing::Test {
+protected:
+    void SetUp() override {
+        m_saved = QKprinter;
+        m_system = new LogPrinter;
+        m_system->setDefaults();
+        QKprinter = m_system;
+        s_log.clear();
+        s_drivers_alive = 0;
+        TakeStream(s_out);
+        TakeStream(s_err);
+    }
+    void TearDown() override {
+        QKPrintingRestoreSystemPrinter();
+        QKCustomPrinter::setCreateFunctionForTesting(nullptr);
+        QKprinter = m_saved;
+        m_system->finalize();
+        delete m_system;
+        s_stack = nullptr;
+    }
+
+    // The script compiled as a stack's of three cards (the second marked, 300 by 200), the
+    // stack opened, "test" sent to it, the stack closed and destroyed.
+    ScriptRun run(const std::string &script, bool open = true) {
+        ScriptRun r;
+        QKexecutionerrors->clear();
+        QKparseerrors->clear();
+        QKresult->clear();
+        QKStringRef text = nullptr;
+        if (!QKStringCreateWithCString(script.c_str(), text))
+            return r;
+        QKStack *stack = new QKStack;
+        stack->assignNameFromCString("Printed");
+        QKdispatcher->appendStack(stack);
+        stack->setScriptValue(text);
+        QKValueRelease(text);
+        r.ok = stack->parseScript(false, true);
+        for (int i = 0; i < 3; i++) {
+            QKCard *card = new QKCard;
+            card->setId(stack->newId());
+            stack->addCard(card);
+            card->setRect({0, 0, 300, 200});
+        }
+        stack->setRect({0, 0, 300, 200});
+        static_cast<QKCard *>(stack->getCards()->next())->setMark(true);
+        stack->setCard(stack->getCards(), false, false);
+        s_stack = stack;
+        if (r.ok && open)
+            r.ok = stack->openInMode(stack->getRect(), 1, nullptr, 0);
+        QKdefaultstack = stack;
+        QKNameRef message = nullptr;
+        if (r.ok && QKNameCreateWithNativeChars("test", 4, message))
+            r.ok = stack->message(message, nullptr, true, true, false) != kQKExecutionStatusError;
+        QKValueRelease(message);
+        r.output = TakeStream(s_out);
+        r.result = ResultText();
+        r.errors = ListText(QKexecutionerrors) + ListText(QKparseerrors);
+        bool locked = QKlockmessages;
+        QKlockmessages = true;
+        if (stack->getOpenCount() != 0)
+            stack->close();
+        QKlockmessages = locked;
+        s_stack = nullptr;
+        QKdispatcher->destroyStack(stack, true);
+        return r;
+    }
+
+    QKPrinter *m_saved = nullptr;
+    LogPrinter *m_system = nullptr;
+};
+
+std::string Joined(const std::vector<std::string> &lines) {
+    std::string out;
+    for (const std::string &l : lines)
+        out += l + "\n";
+    return out;
+}
+
+// Each form, printed alone, is a job of its own: opened with the stack's name as title,
+// its areas and marks, closed. Cards lay out from the page's top left inside the margins.
+TEST_F(PrintScripts, EachFormReachesTheJobOperationItNames) {
+    struct Case {
+        const char *command;
+        const char *log; // between "open Printed" and "close"
+    } cases[] = {
+        {"print card", "area 0,0,300,200 72,72,372,272 card 1\n"},
+        {"print card 3", "area 0,0,300,200 72,72,372,272 card 3\n"},
+        {"print this card from 10,20 to 110,70", "area 10,20,110,70 72,72,172,122 card 1\n"},
+        {"print card 2 into 0,0,150,100", "area 0,0,300,200 0,0,150,100 card 2\n"},
+        {"print card 2 from 10,20 to 110,70 into rect 5,5,205,105", "area 10,20,110,70 5,5,205,105 card 2\n"},
+        {"print 2 cards", "area 0,0,300,200 72,72,372,272 card 1\narea 0,0,300,200 72,308,372,508 card 2\n"},
+        {"print all cards",
+         "area 0,0,300,200 72,72,372,272 card 1\narea 0,0,300,200 72,308,372,508 card 2\npage\n"
+         "area 0,0,300,200 72,72,372,272 card 3\n"},
+        {"print marked cards", "area 0,0,300,200 72,72,372,272 card 2\n"},
+        {"print this stack", "area 0,0,300,200 72,72,372,272 card 1\narea 0,0,300,200 72,308,372,508 card 2\npage\n"
+                             "area 0,0,300,200 72,72,372,272 card 3\n"},
+        {"print break", "page\n"},
+        {"print page break", "page\n"},
+        {"print anchor \"top\" at 3,4", "anchor top 3,4\n"},
+        {"print link to \"top\" with rect 1,2,30,40", "link top 1,2,30,40 type 0\n"},
+        {"print link to anchor \"top\" with rect 1,2,30,40", "link top 1,2,30,40 type 1\n"},
+        {"print link to url \"https://example.com/\" with rectangle 1,2,30,40",
+         "link https://example.com/ 1,2,30,40 type 2\n"},
+        {"print bookmark \"Intro\"", "bookmark Intro 0,0 level 0\n"},
+        {"print bookmark \"Intro\" with level 2 at 5,6 initially closed", "bookmark Intro 5,6 level 2 closed\n"},
+        {"print bookmark \"Intro\" initially \"open\"", "bookmark Intro 0,0 level 0\n"},
+        {"print unicode bookmark textEncode(\"Ünï\", \"UTF-16\") at 1,1", "bookmark Ünï 1,1 level 0\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        s_log.clear();
+        ScriptRun r = run(std::string("on test\n  ") + c.command + "\nend test\n");
+        EXPECT_TRUE(r.ok) << r.errors;
+        EXPECT_EQ(r.result, "");
+        EXPECT_EQ(Joined(s_log), std::string("open Printed\n") + c.log + "close\n");
+    }
+}
+
+// Inside one open and close every command joins the one job; the page number counts pages
+// and reads empty once the job is over; a card of a stack that is not open prints nothing.
+TEST_F(PrintScripts, OpenPrintingGathersCommandsIntoOneJob) {
+    ScriptRun r = run("on test\n  set the printtitle to \"Job\"\n  open printing\n  print card 1\n  print break\n"
+                "  put the printpagenumber\n  print card 3\n  close printing\n"
+                "  put \"[\" & the printpagenumber & \"]\"\nend test\n");
+    EXPECT_TRUE(r.ok) << r.errors;
+    EXPECT_EQ(r.output, "2\n[]\n");
+    EXPECT_EQ(Joined(s_log), "open Job\narea 0,0,300,200 72,72,372,272 card 1\npage\n"
+                             "area 0,0,300,200 72,72,372,272 card 3\nclose\n");
+    s_log.clear();
+    r = run("on test\n  print card 2\nend test\n", false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errors.substr(0, 4), "411,");
+    EXPECT_TRUE(s_log.empty()) << Joined(s_log);
+}
+
+// Printing to a destination makes a custom printer current with the system printer's page
+// settings; close gives the system printer back and destroys the custom one, whose driver
+// finished its document. A second destination replaces the first, which goes with its
+// document abandoned; cancel and reset give the system printer back as close does.
+TEST_F(PrintScripts, DestinationsReplaceAndCloseDestroysTheCustomPrinter) {
+    QKCustomPrinter::setCreateFunctionForTesting(CreateNullDriver);
+    struct Case {
+        const char *ending;
+        const char *log;
+    } cases[] = {
+        {"close printing", "driver begin first.pdf\ndriver end\n"},
+        {"cancel printing", "driver begin first.pdf\ndriver abort\n"},
+        {"reset printing", "driver begin first.pdf\ndriver abort\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ending);
+        s_log.clear();
+        ScriptRun r = run(std::string("on test\n  set the printmargins to 9,8,7,6\n  open printing to pdf \"first.pdf\"\n"
+                                "  put the printmargins && the printername\n  print card 1\n  ") +
+                    c.ending + "\n  put the printername\nend test\n");
+        EXPECT_TRUE(r.ok) << r.errors;
+        EXPECT_EQ(r.output, "9,8,7,6 pdf\nLog\n");
+        EXPECT_EQ(QKprinter, m_system);
+        EXPECT_EQ(QKPrintingGetSystemPrinter(), nullptr);
+        EXPECT_EQ(s_drivers_alive, 0);
+        EXPECT_EQ(Joined(s_log), c.log);
+    }
+    s_log.clear();
+    ScriptRun r = run("on test\n  open printing to pdf \"first.pdf\"\n  open printing to pdf \"second.pdf\"\n"
+                "  put the printername\nend test\n");
+    EXPECT_TRUE(r.ok) << r.errors;
+    // The replaced printer went at once; the second stays current until printing closes.
+    EXPECT_EQ(s_drivers_alive, 1);
+    EXPECT_NE(QKprinter, m_system);
+    EXPECT_EQ(QKPrintingGetSystemPrinter(), m_system);
+    EXPECT_EQ(Joined(s_log), "driver begin first.pdf\ndriver abort\ndriver begin second.pdf\n");
+    r = run("on test\n  close printing\nend test\n");
+    EXPECT_EQ(QKprinter, m_system);
+    EXPECT_EQ(s_drivers_alive, 0);
+    // A destination the custom printer does not know makes nothing and changes nothing.
+    r = run("on test\n  open printing to xps \"out.xps\"\nend test\n");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errors.substr(0, 4), "709,");
+    EXPECT_EQ(QKprinter, m_system);
+}
+
+} // namespace
