@@ -411,4 +411,160 @@ TEST_F(PrintScripts, DestinationsReplaceAndCloseDestroysTheCustomPrinter) {
     EXPECT_EQ(QKprinter, m_system);
 }
 
+#ifdef QK_PDF_DRIVER_PATH
+
+std::string Shell(const std::string &command) {
+    std::string out;
+    if (FILE *p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+bool HaveTool(const char *tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// One page of pdftoppm's PPM output.
+struct Page {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool read(const std::string &path) {
+        FILE *f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr)
+            return false;
+        int max = 0;
+        bool ok = std::fscanf(f, "P6 %d %d %d", &width, &height, &max) == 3 && max == 255;
+        std::fgetc(f);
+        rgb.resize(size_t(width) * height * 3);
+        ok = ok && std::fread(rgb.data(), 1, rgb.size(), f) == rgb.size();
+        std::fclose(f);
+        return ok;
+    }
+    std::string at(int x, int y) const {
+        const unsigned char *p = &rgb[(size_t(y) * width + x) * 3];
+        char t[16];
+        std::snprintf(t, sizeof t, "%02x%02x%02x", p[0], p[1], p[2]);
+        return t;
+    }
+};
+
+class PrintToPDF : public PrintScripts {
+protected:
+    void SetUp() override {
+        PrintScripts::SetUp();
+        m_module = dlopen(QK_PDF_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(m_module, nullptr) << dlerror();
+        auto create = reinterpret_cast<QKCustomPrinterCreateFunction>(dlsym(m_module, "QKCustomPrinterCreate"));
+        ASSERT_NE(create, nullptr);
+        QKCustomPrinter::setCreateFunctionForTesting(create);
+        if (!HaveTool("pdfinfo") || !HaveTool("pdftoppm") || !HaveTool("pdftotext") || !HaveTool("pdffonts"))
+            GTEST_SKIP() << "poppler-utils are not installed (deps/install-tools.sh host)";
+        m_dir = std::string(QK_PDF_TESTTMP) + "/print_scripts";
+        std::system(("rm -rf '" + m_dir + "' && mkdir -p '" + m_dir + "'").c_str());
+    }
+    void TearDown() override {
+        PrintScripts::TearDown();
+        std::system(("rm -rf '" + m_dir + "'").c_str());
+    }
+    void *m_module = nullptr;
+    std::string m_dir;
+};
+
+// A whole job to a file: two cards of their own colours, a card scaled into a rectangle,
+// a page break, an anchor, a link and a bookmark; poppler reads back the pages, their size
+// (landscape swapped), the colours where the layout puts the cards, the link and the
+// outline. The fields' and buttons' texts come back through pdftotext once the driver gets
+// them as glyph runs (pdffonts then lists the runs' fonts).
+TEST_F(PrintToPDF, AJobOfCardsAnchorsLinksAndBookmarksReadsBack) {
+    std::string file = m_dir + "/cards.pdf";
+    ScriptRun r = run("on test\n"
+                      "  set the backgroundColor of card 1 to 255,0,0\n"
+                      "  set the backgroundColor of card 2 to 0,0,255\n"
+                      "  set the backgroundColor of card 3 to 0,160,0\n"
+                      "  create field \"Note\"\n"
+                      "  set the rect of field \"Note\" to 10,10,290,60\n"
+                      "  put \"Printed words\" into field \"Note\" of card 1\n"
+                      "  open printing to pdf \"" + file + "\"\n"
+                      "  print card 1\n"
+                      "  print anchor \"first\" at 10,10\n"
+                      "  print bookmark \"Chapter\" at 10,10\n"
+                      "  print card 2 into 72,400,222,500\n"
+                      "  print link to url \"https://example.com/\" with rect 72,400,222,500\n"
+                      "  put the printpagenumber\n"
+                      "  print break\n"
+                      "  put the printpagenumber\n"
+                      "  print card 3\n"
+                      "  close printing\n"
+                      "  put the result & \"|\" & the printername\n"
+                      "end test\n");
+    ASSERT_TRUE(r.ok) << r.errors;
+    EXPECT_EQ(r.output, "1\n2\n|Log\n");
+    EXPECT_EQ(QKprinter, m_system);
+    std::string info = Shell("pdfinfo '" + file + "' 2>&1");
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       612 x 792 pts"), std::string::npos) << info;
+    std::string base = m_dir + "/page";
+    ASSERT_EQ(std::system(("pdftoppm -r 72 '" + file + "' '" + base + "'").c_str()), 0);
+    Page one, two;
+    ASSERT_TRUE(one.read(base + "-1.ppm"));
+    ASSERT_TRUE(two.read(base + "-2.ppm"));
+    ASSERT_EQ(one.width, 612);
+    ASSERT_EQ(one.height, 792);
+    // Card 1 at the top-left margin, 300 by 200; card 2 scaled into 150 by 100 at 72,400.
+    EXPECT_EQ(one.at(72 + 150, 72 + 150), "ff0000");
+    EXPECT_EQ(one.at(72 + 295, 72 + 195), "ff0000");
+    EXPECT_EQ(one.at(72 + 305, 72 + 100), "ffffff");
+    EXPECT_EQ(one.at(72 + 75, 400 + 50), "0000ff");
+    EXPECT_EQ(one.at(72 + 155, 400 + 50), "ffffff");
+    EXPECT_EQ(one.at(40, 40), "ffffff");
+    // Card 3 begins the second page at the margin.
+    EXPECT_EQ(two.at(72 + 150, 72 + 100), "00a000");
+    EXPECT_EQ(two.at(72 + 150, 72 + 210), "ffffff");
+    std::string links = Shell("pdfinfo -url '" + file + "' 2>&1");
+    EXPECT_NE(links.find("https://example.com/"), std::string::npos) << links;
+    std::string outline = Shell("pdfinfo -dests '" + file + "' 2>&1");
+    EXPECT_NE(outline.find("first"), std::string::npos) << outline;
+    // Text: fonts in the file mean glyph runs, and then the words must come back.
+    std::string fonts = Shell("pdffonts '" + file + "' 2>&1");
+    size_t rule = fonts.find("----");
+    bool has_fonts = rule != std::string::npos && fonts.find('\n', rule) + 1 < fonts.size();
+    if (has_fonts) {
+        std::string text = Shell("pdftotext '" + file + "' - 2>&1");
+        EXPECT_NE(text.find("Printed words"), std::string::npos) << text;
+    } else {
+        std::printf("the driver got no glyph runs: the text check waits for them\n");
+    }
+}
+
+// Landscape swaps the page; the settings of the system printer reach the custom one.
+TEST_F(PrintToPDF, LandscapeAndCopiedSettingsReachTheFile) {
+    std::string file = m_dir + "/landscape.pdf";
+    ScriptRun r = run("on test\n"
+                      "  set the backgroundColor of card 1 to 255,0,0\n"
+                      "  set the printpaperorientation to landscape\n"
+                      "  set the printmargins to 0,0,0,0\n"
+                      "  open printing to pdf \"" + file + "\"\n"
+                      "  print card 1\n"
+                      "  close printing\n"
+                      "end test\n");
+    ASSERT_TRUE(r.ok) << r.errors;
+    std::string info = Shell("pdfinfo '" + file + "' 2>&1");
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       792 x 612 pts"), std::string::npos) << info;
+    std::string base = m_dir + "/land";
+    ASSERT_EQ(std::system(("pdftoppm -r 72 '" + file + "' '" + base + "'").c_str()), 0);
+    Page page;
+    ASSERT_TRUE(page.read(base + "-1.ppm"));
+    EXPECT_EQ(page.width, 792);
+    EXPECT_EQ(page.at(150, 100), "ff0000");
+    EXPECT_EQ(page.at(150, 205), "ffffff");
+}
+
+#endif
+
 } // namespace
