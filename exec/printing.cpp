@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint16_t kQKExecErrorPrintStackNotOpen = 411;
 constexpr uint16_t kQKExecErrorPrintBadText = 438;
-constexpr uint16_t kQKExecErrorPrintBookmarkState = 727;
 
 // The system printer while a custom printer is current.
 QKPrinter *s_system_printer = nullptr;
@@ -192,12 +191,16 @@ void QKPrintDeviceOutputFree(QKExecutionContext &, QKPrintDeviceOutput &x_output
 
 namespace {
 
-// A bound of an item: its text converted by the context as any integer operand is.
+// A bound of an item: its text converted by the context as any integer operand is. A page
+// number is never negative, and one past the 32-bit range would wrap round to another
+// page, so both are refused; that also keeps every formatted list readable again.
 bool ParseBound(QKExecutionContext &ctx, QKStringRef text, uint32_t start, uint32_t count, int32_t &r_bound) {
     QKStringRef part = nullptr;
     if (!QKStringCopySubstring(text, start, count, part))
         return false;
-    bool ok = !QKStringIsEmpty(part) && ctx.convertToInteger(part, r_bound);
+    double real = 0;
+    bool ok = !QKStringIsEmpty(part) && ctx.convertToReal(part, real) && real > -0.5 && real < 2147483647.5 &&
+              ctx.convertToInteger(part, r_bound) && r_bound >= 0;
     QKValueRelease(part);
     return ok;
 }

@@ -42,8 +42,8 @@ bool QKPrintDeviceOutputFormat(QKExecutionContext &ctx, const QKPrintDeviceOutpu
 void QKPrintDeviceOutputFree(QKExecutionContext &ctx, QKPrintDeviceOutput &x_output);
 
 // "all" or empty, "current", "selection" (caseless), else items "n" or "n-m" joined by
-// commas, merged into one sorted list; a bound that is no integer or any other character
-// after an item is error 438.
+// commas, merged into one sorted list; a bound that is no integer from 0 to 2^31 - 1 or any
+// other character after an item is error 438.
 bool QKPrinterPageRangeParse(QKExecutionContext &ctx, QKStringRef text, QKPrinterPageRange &r_range);
 bool QKPrinterPageRangeFormat(QKExecutionContext &ctx, const QKPrinterPageRange &range, QKStringRef &r_text);
 void QKPrinterPageRangeFree(QKExecutionContext &ctx, QKPrinterPageRange &x_range);
