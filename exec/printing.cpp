@@ -130,11 +130,6 @@ bool Allowed(QKExecutionContext &ctx) {
     return ctx.ensurePrintingIsAllowed() && Current(ctx) != nullptr;
 }
 
-// Gives the system printer back after close, cancel or reset.
-void ReturnToSystemPrinter() {
-    QKPrintingRestoreSystemPrinter();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -487,21 +482,21 @@ void QKPrintingExecClosePrinting(QKExecutionContext &ctx) {
     QKprinter->closeJob();
     // A nested close leaves the custom printer current until its job is done.
     if (QKprinter->getJobDepth() == 0)
-        ReturnToSystemPrinter();
+        QKPrintingRestoreSystemPrinter();
 }
 
 void QKPrintingExecCancelPrinting(QKExecutionContext &ctx) {
     if (Current(ctx) == nullptr)
         return;
     QKprinter->cancelJob();
-    ReturnToSystemPrinter();
+    QKPrintingRestoreSystemPrinter();
 }
 
 void QKPrintingExecResetPrinting(QKExecutionContext &ctx) {
     if (Current(ctx) == nullptr)
         return;
     QKprinter->resetJob();
-    ReturnToSystemPrinter();
+    QKPrintingRestoreSystemPrinter();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -23,7 +23,6 @@
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/keywords.h"
-#include "script/secure_mode_checks.h"
 #include "script/tokenizer.h"
 #include "syntax/chunk.h"
 #include "syntax/navigation_commands.h"

@@ -157,8 +157,15 @@ public:
         return true;
     }
     void syncDevice() override { m_changed = false; }
-    int32_t runPrinterDialog(bool, QKWindowRecord *) override { return kQKPrinterDialogUnavailable; }
-    int32_t runPageSetupDialog(bool, QKWindowRecord *) override { return kQKPrinterDialogUnavailable; }
+    int32_t runPrinterDialog(bool sheet, QKWindowRecord *) override {
+        s_log.push_back(std::string("printer dialog") + (sheet ? " sheet" : ""));
+        return dialog_answer;
+    }
+    int32_t runPageSetupDialog(bool sheet, QKWindowRecord *) override {
+        s_log.push_back(std::string("page setup dialog") + (sheet ? " sheet" : ""));
+        return dialog_answer;
+    }
+    int32_t dialog_answer = kQKPrinterDialogUnavailable;
     int32_t openDevice(QKStringRef title, QKPrintJobDevice *&r_device) override {
         s_log.push_back("open " + UTF8(title));
         r_device = new LogDevice;
@@ -300,6 +307,12 @@ protected:
     LogPrinter *m_system = nullptr;
 };
 
+// A display that offers the system's printer dialogs (feature 3).
+class DialogDisplay : public QKDisplay {
+public:
+    bool hasFeature(uint32_t feature) override { return feature == 3 || QKDisplay::hasFeature(feature); }
+};
+
 std::string Joined(const std::vector<std::string> &lines) {
     std::string out;
     for (const std::string &l : lines)
@@ -409,6 +422,39 @@ TEST_F(PrintScripts, DestinationsReplaceAndCloseDestroysTheCustomPrinter) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errors.substr(0, 4), "709,");
     EXPECT_EQ(QKprinter, m_system);
+}
+
+// With the system's dialogs the printer's own dialog runs: confirmed, "it" and the result
+// are empty and the dialog form of open opens the job; cancelled or unavailable, "it" holds
+// the printer's answer, the result is "Cancel" and no job opens.
+TEST_F(PrintScripts, SystemDialogsAnswerThroughItAndTheResult) {
+    DialogDisplay display;
+    QKDisplay *saved = QKdisplay;
+    QKdisplay = &display;
+    struct Case {
+        int32_t answer;
+        const char *output;
+        const char *log;
+    } cases[] = {
+        {kQKPrinterDialogDone, "[]\n[]\n\n", "printer dialog\npage setup dialog sheet\nprinter dialog\nopen Printed\nclose\n"},
+        {kQKPrinterDialogCancelled, "[cancel]Cancel\n[cancel]Cancel\nCancel\n",
+         "printer dialog\npage setup dialog sheet\nprinter dialog\n"},
+        {kQKPrinterDialogUnavailable, "[unable to open dialog]Cancel\n[unable to open dialog]Cancel\nCancel\n",
+         "printer dialog\npage setup dialog sheet\nprinter dialog\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        s_log.clear();
+        m_system->dialog_answer = c.answer;
+        ScriptRun r = run("on test\n  set the systemprintselector to true\n  answer printer\n"
+                          "  put \"[\" & it & \"]\" & the result\n  answer page setup as sheet\n"
+                          "  put \"[\" & it & \"]\" & the result\n  open printing with dialog\n"
+                          "  put the result\n  close printing\n  set the systemprintselector to false\nend test\n");
+        EXPECT_TRUE(r.ok) << r.errors;
+        EXPECT_EQ(r.output, c.output);
+        EXPECT_EQ(Joined(s_log), c.log);
+    }
+    QKdisplay = saved;
 }
 
 #ifdef QK_PDF_DRIVER_PATH
