@@ -515,7 +515,9 @@ protected:
     }
     void TearDown() override {
         PrintScripts::TearDown();
-        std::system(("rm -rf '" + m_dir + "'").c_str());
+        // A failure keeps the files for a look.
+        if (!HasFailure())
+            std::system(("rm -rf '" + m_dir + "'").c_str());
     }
     void *m_module = nullptr;
     std::string m_dir;
@@ -609,6 +611,49 @@ TEST_F(PrintToPDF, LandscapeAndCopiedSettingsReachTheFile) {
     EXPECT_EQ(page.width, 792);
     EXPECT_EQ(page.at(150, 100), "ff0000");
     EXPECT_EQ(page.at(150, 205), "ffffff");
+}
+
+// The card as the printer puts it on the page is the card as the screen draws it: the
+// card's snapshot against the page rendered at one pixel a point, the margins at 0.
+TEST_F(PrintToPDF, ThePrintedCardIsTheCardDrawnOnScreen) {
+    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0)
+        GTEST_SKIP() << "PIL is not installed for /usr/bin/python3";
+    std::string file = m_dir + "/screen.pdf";
+    ScriptRun r = run("on test\n"
+                      "  set the backgroundColor of this card to 255,255,0\n"
+                      "  create button \"Blue\"\n"
+                      "  set the rect of button \"Blue\" to 20,20,120,60\n"
+                      "  set the backgroundColor of button \"Blue\" to 0,0,255\n"
+                      "  set the opaque of button \"Blue\" to true\n"
+                      "  set the showBorder of button \"Blue\" to false\n"
+                      "  create button \"Red\"\n"
+                      "  set the rect of button \"Red\" to 150,90,280,180\n"
+                      "  set the backgroundColor of button \"Red\" to 200,0,0\n"
+                      "  set the opaque of button \"Red\" to true\n"
+                      "  export snapshot from this card to tImage as PNG\n"
+                      "  put base64Encode(tImage)\n"
+                      "  set the printmargins to 0,0,0,0\n"
+                      "  open printing to pdf \"" + file + "\"\n"
+                      "  print this card\n"
+                      "  close printing\n"
+                      "end test\n");
+    ASSERT_TRUE(r.ok) << r.errors;
+    std::string encoded = m_dir + "/screen.b64", screen = m_dir + "/screen.png";
+    FILE *f = std::fopen(encoded.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(r.output.data(), 1, r.output.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"import base64,sys; open(sys.argv[2],'wb').write("
+                           "base64.b64decode(open(sys.argv[1]).read()))\" '" + encoded + "' '" + screen + "'")
+                              .c_str()),
+              0);
+    std::string base = m_dir + "/screen-page";
+    ASSERT_EQ(std::system(("pdftoppm -r 72 '" + file + "' '" + base + "'").c_str()), 0);
+    std::string here = __FILE__;
+    std::string compare = here.substr(0, here.rfind('/')) + "/compare_with_screen.py";
+    std::string answer =
+        Shell("/usr/bin/python3 '" + compare + "' '" + screen + "' '" + base + "-1.ppm' 0 0 2>&1");
+    EXPECT_EQ(answer, "same\n");
 }
 
 #endif
