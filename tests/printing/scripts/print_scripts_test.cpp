@@ -649,8 +649,7 @@ TEST_F(PrintToPDF, ThePrintedCardIsTheCardDrawnOnScreen) {
               0);
     std::string base = m_dir + "/screen-page";
     ASSERT_EQ(std::system(("pdftoppm -r 72 '" + file + "' '" + base + "'").c_str()), 0);
-    std::string here = __FILE__;
-    std::string compare = here.substr(0, here.rfind('/')) + "/compare_with_screen.py";
+    std::string compare = std::string(QK_PRINT_SCRIPTS_DIR) + "/compare_with_screen.py";
     std::string answer =
         Shell("/usr/bin/python3 '" + compare + "' '" + screen + "' '" + base + "-1.ppm' 0 0 2>&1");
     EXPECT_EQ(answer, "same\n");
