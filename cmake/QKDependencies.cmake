@@ -1,6 +1,7 @@
 # Third-party libraries as imported targets: qk::icu, qk::zlib, qk::deflate (CRC-32 only), qk::png, qk::jpeg, qk::gif,
 # qk::pcre16, qk::openssl, qk::minizip (the packer's ZIP writer), qk::pixman and qk::cairo
-# (its image back end alone: the raster kit's drawing). On the host they are
+# (its image back end for the raster kit's drawing; for win32 also its PDF surface and Win32
+# font face, which the PDF printer driver writes through). On the host they are
 # Debian's -dev packages; for win32 they come from the cache that deps/build-deps.sh fills
 # (QK_DEPS_PREFIX), zlib from libz-mingw-w64-dev.
 
@@ -34,7 +35,10 @@ if(WIN32)
   qk_imported(qk::openssl LIBS ${P}/openssl/lib/libssl.a ${P}/openssl/lib/libcrypto.a ws2_32 crypt32
     INCLUDES ${P}/openssl/include)
   qk_imported(qk::pixman LIBS ${P}/pixman/lib/libpixman-1.a INCLUDES ${P}/pixman/include/pixman-1)
-  qk_imported(qk::cairo LIBS ${P}/cairo/lib/libcairo.a qk::pixman INCLUDES ${P}/cairo/include/cairo)
+  # The PDF surface compresses with zlib; the Win32 surface and font face draw through GDI;
+  # its configure builds with _FORTIFY_SOURCE, whose checked string calls are in libssp.
+  qk_imported(qk::cairo LIBS ${P}/cairo/lib/libcairo.a qk::pixman qk::zlib gdi32 msimg32 ssp
+    INCLUDES ${P}/cairo/include/cairo DEFINES CAIRO_WIN32_STATIC_BUILD)
 else()
   find_package(PkgConfig REQUIRED)
   find_package(ICU 72 REQUIRED COMPONENTS uc i18n data)

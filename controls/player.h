@@ -15,6 +15,7 @@
 #include "graphics/gfx/geometry.h"
 
 class QKDrawingContext;
+class QKCard;
 class QKStack;
 
 struct QKPropertyTable;
@@ -296,6 +297,8 @@ QKPlayer *QKPlayerGetOpenPlayers();
 bool QKPlayerNotifyDevice(uint32_t device);
 // Each open player of the stack closes; with a window, each moves into it instead.
 void QKPlayerCloseStackPlayers(QKStack *stack);
+// The temporary players of a card that is being destroyed go first, without messages.
+void QKPlayerForgetCard(QKCard *card);
 void QKPlayerMoveStackPlayers(QKStack *stack, QKWindowRef window);
 void QKPlayerStackUpdated(QKStack *stack);
 // The tool changed.

@@ -128,6 +128,21 @@ void QKPlayerCloseStackPlayers(QKStack *stack) {
     }
 }
 
+void QKPlayerForgetCard(QKCard *card) {
+    // A play command's player lives on a card without being one of its controls, so the
+    // card cannot delete it with its entries: it goes (quietly, since the card is going)
+    // before its parent does. Deleting unlinks it: start again from the head each time.
+    for (QKPlayer *p = s_open_players; p != nullptr;) {
+        if (!p->isTemporary() || p->getParent() != card) {
+            p = p->getNextOpen();
+            continue;
+        }
+        p->setParent(nullptr);
+        delete p;
+        p = s_open_players;
+    }
+}
+
 void QKPlayerMoveStackPlayers(QKStack *stack, QKWindowRef window) {
     for (QKPlayer *p = s_open_players; p != nullptr; p = p->getNextOpen())
         if (p->getStack() == stack)

@@ -39,7 +39,7 @@ LIBRARIES=(
   "openssl openssl b_openssl"
   "icu icu b_icu icu_trim_data @icu-data.list"
   "pixman pixman b_pixman"
-  "cairo cairo b_cairo b_pixman"
+  "cairo cairo b_cairo cairo_zlib b_pixman"
 )
 
 # ---------------------------------------------------------------------------------------
@@ -135,25 +135,49 @@ b_pixman() {
   make install-pkgconfigDATA
 }
 
-# The image back end alone: no surface, font or GL back end, no PNG (text comes through
-# GDI, files through the engine's own codecs). Configured against the cache's pixman; the
-# row names b_pixman among its parts so that a new pixman rebuilds cairo too.
+# The cross compiler's zlib, or one built here when it has none.
+cairo_zlib() {
+  local sys="/usr/$HOST"
+  if [ -f "$sys/lib/libz.a" ] && [ -f "$sys/include/zlib.h" ]; then
+    ZLIB_PC="$sys/lib/pkgconfig"; ZLIB_CPPFLAGS="-I$sys/include"; ZLIB_LDFLAGS="-L$sys/lib"
+    return 0
+  fi
+  local zsrc="$PWD/zlib-src"
+  rm -rf "$zsrc"; mkdir -p "$zsrc"
+  ( cd "$zsrc" && apt-get source --download-only zlib ) >/dev/null
+  tar -xf "$(ls "$zsrc"/*.orig.tar.* | grep -v '\.asc$' | head -1)" -C "$zsrc"
+  local top; top=$(find "$zsrc" -mindepth 1 -maxdepth 1 -type d | head -1)
+  make -C "$top" -f win32/Makefile.gcc PREFIX=$HOST- CC=$CC_W libz.a
+  mkdir -p "$PREFIX/lib/pkgconfig"
+  cp "$top/libz.a" "$PREFIX/lib/"; cp "$top/zlib.h" "$top/zconf.h" "$PREFIX/include/"
+  printf 'prefix=%s\nName: zlib\nDescription: zlib\nVersion: 1\nLibs: -L${prefix}/lib -lz\nCflags: -I${prefix}/include\n' \
+    "$PREFIX" > "$PREFIX/lib/pkgconfig/zlib.pc"
+  ZLIB_PC="$PREFIX/lib/pkgconfig"; ZLIB_CPPFLAGS="-I$PREFIX/include"; ZLIB_LDFLAGS="-L$PREFIX/lib"
+}
+
+# The image and PDF back ends and the Win32 font face: no other surface, font or GL back
+# end, no PNG (screen text comes through GDI, files through the engine's own codecs). The
+# PDF printer driver writes through the PDF surface, which compresses its streams with
+# zlib, and shows glyph runs in the platform's fonts through the Win32 font face (which
+# needs the Win32 surface, over gdi32 and msimg32). Configured against the cache's pixman;
+# the row names b_pixman among its parts so that a new pixman rebuilds cairo too.
 b_cairo() {
   local pixman="$CACHE/lib/pixman-$(recipe_key b_pixman)"
+  cairo_zlib
   # Its Windows fopen wrapper calls a UTF-8 converter that only the Win32 font or PDF back
-  # end would declare.
-  PKG_CONFIG_LIBDIR="$pixman/lib/pkgconfig" ./configure --host=$HOST CC=$CC_W --prefix="$PREFIX" \
+  # end would declare (kept for a build without them).
+  PKG_CONFIG_LIBDIR="$pixman/lib/pkgconfig:$ZLIB_PC" ./configure --host=$HOST CC=$CC_W --prefix="$PREFIX" \
     --disable-shared --enable-static --disable-gtk-doc \
     --enable-xlib=no --enable-xlib-xrender=no --enable-xcb=no --enable-xlib-xcb=no --enable-xcb-shm=no \
     --enable-qt=no --enable-quartz=no --enable-quartz-font=no --enable-quartz-image=no \
-    --enable-win32=no --enable-win32-font=no --enable-skia=no --enable-os2=no --enable-beos=no \
+    --enable-win32=yes --enable-win32-font=yes --enable-skia=no --enable-os2=no --enable-beos=no \
     --enable-drm=no --enable-gallium=no --enable-png=no --enable-gl=no --enable-glesv2=no \
     --enable-glesv3=no --enable-cogl=no --enable-directfb=no --enable-vg=no --enable-egl=no \
     --enable-glx=no --enable-wgl=no --enable-script=no --enable-ft=no --enable-fc=no --enable-ps=no \
-    --enable-pdf=no --enable-svg=no --enable-tee=no --enable-xml=no --enable-pthread=no \
+    --enable-pdf=yes --enable-svg=no --enable-tee=no --enable-xml=no --enable-pthread=no \
     --enable-gobject=no --enable-full-testing=no --enable-trace=no --enable-interpreter=no \
     --enable-symbol-lookup=no \
-    CPPFLAGS=-DCAIRO_HAS_UTF8_TO_UTF16=1 CFLAGS=-O2
+    CPPFLAGS="-DCAIRO_HAS_UTF8_TO_UTF16=1 $ZLIB_CPPFLAGS" LDFLAGS="$ZLIB_LDFLAGS" CFLAGS=-O2
   make -j"$JOBS" -C src libcairo.la
   make -C src install-libLTLIBRARIES install-cairoincludeHEADERS install-nodist_cairoincludeHEADERS
   # cairo.h includes the features header that the build generates.

@@ -587,6 +587,12 @@ void QKCustomPrinterContext::sendImage(const QKImageMark *mark) {
         t.x0 = o.xx * m.tx + o.xy * m.ty + o.x0;
         t.y0 = o.yx * m.tx + o.yy * m.ty + o.y0;
     }
+    // The scale factors are image pixels per unit, applied last as the screen does.
+    double xs = d.x_scale > 0 ? d.x_scale : 1, ys = d.y_scale > 0 ? d.y_scale : 1;
+    t.xx /= xs;
+    t.yx /= xs;
+    t.xy /= ys;
+    t.yy /= ys;
     if (!m_driver->drawImage(image, t, mapClip(mark->clip)))
         m_failed = true;
 }

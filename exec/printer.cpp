@@ -4,6 +4,7 @@
 // pair every print command is a job of its own.
 #include "runtime/printer.h"
 
+#include "controls/player.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "script/variable.h"
@@ -184,8 +185,12 @@ void QKPrinter::printCardArea(QKCard *card, const QKRectangle &src, const QKRect
         GoQuietly(stack, card);
     QKDrawingContext *context = nullptr;
     applyDeviceResult(m_job_device->beginArea(Widen(src), Widen(dst), context));
-    // Open players would sync their buffering for the context here; no player joins the
-    // open-player chain on this system.
+    // The card's open players decide whether they draw through a buffer for this context:
+    // one that shows its own window would otherwise leave no pixels in the page.
+    if (context != nullptr)
+        for (QKPlayer *p = QKPlayerGetOpenPlayers(); p != nullptr; p = p->getNextOpen())
+            if (p->getStack() == stack)
+                p->syncBuffer(context);
     if (m_job_status == kQKPrinterJobPrinting && m_job_device != nullptr && context != nullptr) {
         card->draw(*context, src);
         if (m_show_borders)

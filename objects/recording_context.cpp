@@ -7,20 +7,30 @@
 #include "runtime/display.h"
 #include "runtime/globals.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+struct QKRecordingContext::Saved {
+    QKRectangle clip;
+    double miter;
+    bool miter_given;
+};
 
 struct QKRecordingContext::Block {
     Block *next;
     uint8_t *cursor;
     size_t remaining;
+    size_t size;
 };
 
 namespace {
 
 constexpr size_t kBlockPage = 4096;
 constexpr size_t kBlockSlack = 4107;
+// The most pixels a locked context is made with: the page at the largest device scale.
+constexpr uint64_t kLockPixelLimit = uint64_t(1) << 28;
 
 QKColor MakeColor(uint8_t r, uint8_t g, uint8_t b) {
     return QKColor{0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b, uint16_t(r * 257), uint16_t(g * 257),
@@ -35,6 +45,15 @@ bool IsEmpty(const QKRectangle &r) {
     return r.width == 0 || r.height == 0;
 }
 
+} // namespace
+
+// Single-page blocks of finished pages, newest first, for the next page to take: a job then
+// takes a page's blocks from the heap once, not again for every page (a few pages' worth are
+// kept; the rest go back).
+namespace {
+constexpr size_t kSpareLimit = 128;
+thread_local QKRecordingContext::Block *t_spare = nullptr;
+thread_local size_t t_spare_count = 0;
 } // namespace
 
 QKRecordingContext::QKRecordingContext(const QKRectangle &page) : m_clip(page) {
@@ -53,7 +72,13 @@ QKRecordingContext::~QKRecordingContext() {
     while (m_arena != nullptr) {
         Block *b = m_arena;
         m_arena = b->next;
-        std::free(b);
+        if (b->size == kBlockPage && t_spare_count < kSpareLimit) {
+            b->next = t_spare;
+            t_spare = b;
+            t_spare_count += 1;
+        } else {
+            std::free(b);
+        }
     }
 }
 
@@ -64,9 +89,17 @@ void *QKRecordingContext::allocate(size_t size) {
     size = (size + 7) & ~size_t(7);
     if (m_arena == nullptr || m_arena->remaining < size) {
         size_t total = (size + kBlockSlack) & ~(kBlockPage - 1);
-        Block *b = static_cast<Block *>(std::malloc(total));
-        if (b == nullptr)
-            return nullptr;
+        Block *b = nullptr;
+        if (total == kBlockPage && t_spare != nullptr) {
+            b = t_spare;
+            t_spare = b->next;
+            t_spare_count -= 1;
+        } else {
+            b = static_cast<Block *>(std::malloc(total));
+            if (b == nullptr)
+                return nullptr;
+        }
+        b->size = total;
         size_t header = (sizeof(Block) + 7) & ~size_t(7);
         b->next = m_arena;
         b->cursor = reinterpret_cast<uint8_t *>(b) + header;
@@ -101,13 +134,13 @@ bool QKRecordingContext::ensureStroke(bool writable) {
         m_record_failed = true;
         return false;
     }
-    *s = QKRecordedStroke{0, 0, 1, 2, nullptr, 0, 0, 10.0};
+    *s = QKRecordedStroke{0, 0, 1, 2, nullptr, 0, 0, m_miter, uint8_t(m_miter_given ? 1 : 0)};
     m_stroke = s;
     m_stroke_used = false;
     return true;
 }
 
-bool QKRecordingContext::ensureFill(bool writable) {
+bool QKRecordingContext::ensureFill(bool writable, const QKColor *color) {
     if (m_fill != nullptr && (!writable || !m_fill_used))
         return true;
     auto *f = static_cast<QKRecordedFill *>(allocate(sizeof(QKRecordedFill)));
@@ -115,7 +148,7 @@ bool QKRecordingContext::ensureFill(bool writable) {
         m_record_failed = true;
         return false;
     }
-    *f = QKRecordedFill{kQKFillSolid, getBlack(), nullptr, 0, 0, nullptr, m_fills_made};
+    *f = QKRecordedFill{kQKFillSolid, color != nullptr ? *color : getBlack(), nullptr, 0, 0, nullptr, m_fills_made};
     m_fills_made = f;
     m_fill = f;
     m_fill_used = false;
@@ -142,7 +175,8 @@ bool QKRecordingContext::ensureBackground(bool writable) {
 void QKRecordingContext::setForeground(const QKColor &color) {
     if (m_fill != nullptr && SameRGB(m_fill->color, color) && m_fill->gradient == nullptr)
         return;
-    if (ensureFill(true)) {
+    // A fresh record starts from the defaults with this colour.
+    if (ensureFill(true, &color)) {
         m_fill->color = color;
         m_fill->gradient = nullptr;
     }
@@ -236,10 +270,14 @@ void QKRecordingContext::getLineAttributes(uint16_t &r_width, uint16_t &r_style,
 }
 
 void QKRecordingContext::setMiterLimit(double limit) {
-    if (m_stroke != nullptr && m_stroke->miter_limit == limit)
+    m_miter = limit;
+    m_miter_given = true;
+    if (m_stroke != nullptr && m_stroke->miter_limit == limit && m_stroke->miter_given != 0)
         return;
-    if (ensureStroke(true))
+    if (ensureStroke(true)) {
         m_stroke->miter_limit = limit;
+        m_stroke->miter_given = 1;
+    }
 }
 
 double QKRecordingContext::getMiterLimit() const {
@@ -263,22 +301,32 @@ void QKRecordingContext::save() {
             m_record_failed = true;
             return;
         }
-        void *grown = std::realloc(m_clips, size_t(capacity) * sizeof(QKRectangle));
+        void *grown = std::realloc(m_clips, size_t(capacity) * sizeof(Saved));
         if (grown == nullptr) {
             // The restore that matches this save finds one clip fewer; keep counting so
             // that saves and restores still pair, and fail the page.
             m_record_failed = true;
             return;
         }
-        m_clips = static_cast<QKRectangle *>(grown);
+        m_clips = static_cast<Saved *>(grown);
         m_clip_capacity = capacity;
     }
-    m_clips[m_clip_count++] = m_clip;
+    m_clips[m_clip_count++] = Saved{m_clip, m_miter, m_miter_given};
 }
 
 void QKRecordingContext::restore() {
-    if (m_clip_count > 0)
-        m_clip = m_clips[--m_clip_count];
+    if (m_clip_count == 0)
+        return;
+    const Saved &saved = m_clips[--m_clip_count];
+    m_clip = saved.clip;
+    if (saved.miter == m_miter && saved.miter_given == m_miter_given)
+        return;
+    m_miter = saved.miter;
+    m_miter_given = saved.miter_given;
+    if (m_stroke != nullptr && ensureStroke(true)) {
+        m_stroke->miter_limit = m_miter;
+        m_stroke->miter_given = m_miter_given ? 1 : 0;
+    }
 }
 
 void QKRecordingContext::clipToRect(const QKRectangle &rect) {
@@ -300,9 +348,14 @@ template <typename T> T *QKRecordingContext::appendMark(uint32_t kind, bool stro
         m_record_failed = true;
         return nullptr;
     }
-    std::memset(static_cast<void *>(mark), 0, sizeof(T));
+    // The header is written field by field and each caller writes every field of its body:
+    // clearing the whole mark first costs more than recording it.
     mark->kind = kind;
+    mark->next = nullptr;
+    mark->previous = nullptr;
     mark->clip = m_clip;
+    mark->stroke = nullptr;
+    mark->fill = nullptr;
     mark->quality = m_quality;
     if (stroke) {
         mark->stroke = m_stroke;
@@ -343,11 +396,11 @@ bool QKRecordingContext::beginGroup(const QKBitmapEffects *effects, const QKRect
             m_groups->nesting += 1;
         return false;
     }
+    group->first = group->last = nullptr;
     group->opacity = m_opacity;
     group->ink = m_ink;
     group->effects = effects;
-    if (effects_rect != nullptr)
-        group->effects_rect = *effects_rect;
+    group->effects_rect = effects_rect != nullptr ? *effects_rect : QKRectangle{0, 0, 0, 0};
     entry->previous = m_groups;
     entry->nesting = 0;
     entry->group = group;
@@ -385,6 +438,9 @@ void QKRecordingContext::endLayer() {
         return;
     QKMarkGroupEntry *entry = m_groups;
     m_groups = entry->previous;
+    // A layer's clip ends with it, as a graphics context's does: the clip is back to the
+    // one the group began with (a layer with effects narrowed it).
+    m_clip = entry->group->clip;
     entry->previous = m_free_entries;
     m_free_entries = entry;
 }
@@ -468,6 +524,7 @@ void QKRecordingContext::drawTextRun(float x, int16_t y, const QKString *text, u
     auto *m = appendMark<QKTextMark>(kQKMarkText, false, true);
     if (m == nullptr)
         return;
+    m->background = nullptr;
     if (image && m_background != nullptr) {
         m->background = m_background;
         m_background_used = true;
@@ -483,10 +540,20 @@ void QKRecordingContext::drawTextRun(float x, int16_t y, const QKString *text, u
     m->segmented = segmented;
 }
 
+// The line width that an inside shape keeps clear of. A fill drawn inside stays within a
+// stroke of the current width, so it keeps the width too; one without a width stays half a
+// pixel in, as a width of 1 does.
+int16_t QKRecordingContext::markInset(bool stroke, bool inside) const {
+    if (!inside)
+        return 0;
+    int16_t width = m_stroke != nullptr ? m_stroke->width : 0;
+    return stroke || width > 0 ? width : 1;
+}
+
 void QKRecordingContext::drawRectangleMark(const QKRectangle &rect, bool stroke, bool inside) {
     if (auto *m = appendMark<QKRectangleMark>(kQKMarkRectangle, stroke, true)) {
         m->rect = rect;
-        m->inset = inside && m->stroke != nullptr ? m->stroke->width : 0;
+        m->inset = markInset(stroke, inside);
     }
 }
 
@@ -509,7 +576,7 @@ void QKRecordingContext::drawRoundMark(const QKRectangle &rect, uint16_t radius,
     if (auto *m = appendMark<QKRoundRectangleMark>(kQKMarkRoundRectangle, stroke, true)) {
         m->rect = rect;
         m->radius = int16_t(radius > INT16_MAX ? INT16_MAX : radius);
-        m->inset = inside && m->stroke != nullptr ? m->stroke->width : 0;
+        m->inset = markInset(stroke, inside);
     }
 }
 
@@ -528,7 +595,7 @@ void QKRecordingContext::drawArcMark(const QKRectangle &rect, uint16_t start, ui
         m->start = int16_t(start);
         m->angle = int16_t(angle);
         m->flags = flags;
-        m->inset = inside && m->stroke != nullptr ? m->stroke->width : 0;
+        m->inset = markInset(stroke, inside);
     }
 }
 
@@ -678,14 +745,21 @@ bool QKRecordingContext::drawTheme(int32_t type, const QKThemeElement &element) 
 
 bool QKRecordingContext::lockGfxContext(QKGfxContextRef &r_context) {
     m_locked_clip = m_clip;
+    m_locked_scale = m_device_scale;
     r_context = nullptr;
     if (IsEmpty(m_clip))
         return false;
-    if (!QKGfxContextCreate(m_clip.width, m_clip.height, true, r_context)) {
+    // At the device's resolution, so that the caller's choices (whole pixels or not) and its
+    // pixels are those of the device.
+    uint64_t w = uint64_t(std::ceil(double(m_clip.width) * m_locked_scale));
+    uint64_t h = uint64_t(std::ceil(double(m_clip.height) * m_locked_scale));
+    if (w * h > kLockPixelLimit || !QKGfxContextCreate(uint32_t(w), uint32_t(h), true, r_context)) {
         m_record_failed = true;
         r_context = nullptr;
         return false;
     }
+    if (m_locked_scale != 1)
+        QKGfxContextScale(r_context, m_locked_scale, m_locked_scale);
     QKGfxContextTranslate(r_context, -float(m_clip.x), -float(m_clip.y));
     return true;
 }
@@ -701,10 +775,25 @@ void QKRecordingContext::unlockGfxContext(QKGfxContextRef context) {
         m_record_failed = true;
         return;
     }
-    QKImageDescriptor d{};
-    d.image = image;
-    d.x_scale = d.y_scale = 1.0f;
-    drawImage(d, 0, 0, m_clip.width, m_clip.height, m_clip.x, m_clip.y);
+    // A caller that only asked the context something drew nothing: a transparent bitmap
+    // changes no pixel, so it is not recorded.
+    QKGfxRaster r{};
+    bool drawn = !QKGfxImageGetRaster(image, r) || r.pixels == nullptr || r.format == kQKGfxRasterFormatOpaque ||
+                 r.format == kQKGfxRasterFormatAlpha;
+    for (uint32_t y = 0; !drawn && y < r.height; ++y) {
+        const uint32_t *row = reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(r.pixels) + size_t(y) * r.stride);
+        for (uint32_t x = 0; x < r.width; ++x)
+            if (row[x] != 0) {
+                drawn = true;
+                break;
+            }
+    }
+    if (drawn) {
+        QKImageDescriptor d{};
+        d.image = image;
+        d.x_scale = d.y_scale = m_locked_scale;
+        drawImage(d, 0, 0, m_clip.width, m_clip.height, m_clip.x, m_clip.y);
+    }
     QKGfxImageRelease(image);
 }
 
@@ -804,15 +893,29 @@ bool QKRecordingContext::replayMark(QKDrawingContext &target, const QKMark *mark
         if (s->dash_length != 0)
             target.setDashes(s->dash_offset, s->dash_data, s->dash_length);
         target.setLineAttributes(uint16_t(s->width), uint16_t(s->style), uint16_t(s->cap), uint16_t(s->join));
+        // A limit no call set is the target's own default (a graphics context's is 0).
+        target.setMiterLimit(s->miter_given != 0 ? s->miter_limit : 0.0);
     }
     if (const QKRecordedFill *f = mark->fill) {
         target.setForeground(f->color);
         target.setFillStyle(f->fill_style, f->pattern, f->origin_x, f->origin_y);
         target.setGradient(f->gradient);
     }
-    target.setQuality(mark->fill != nullptr && mark->fill->gradient != nullptr ? kQKQualitySmooth : mark->quality);
+    // The quality in force when the mark was drawn, gradients included, so that the replay
+    // draws the edges the screen draws.
+    target.setQuality(mark->quality);
     target.setClip(c);
     bool stroked = mark->stroke != nullptr;
+    // A fill drawn inside: the target keeps clear of the recorded width.
+    int16_t fill_inset = 0;
+    if (!stroked && mark->kind == kQKMarkRectangle)
+        fill_inset = static_cast<const QKRectangleMark *>(mark)->inset;
+    else if (!stroked && mark->kind == kQKMarkRoundRectangle)
+        fill_inset = static_cast<const QKRoundRectangleMark *>(mark)->inset;
+    else if (!stroked && mark->kind == kQKMarkArc)
+        fill_inset = static_cast<const QKArcMark *>(mark)->inset;
+    if (fill_inset > 0)
+        target.setLineAttributes(uint16_t(fill_inset), 0, kQKCapButt, kQKJoinMiter);
     switch (mark->kind) {
     case kQKMarkLine: {
         const auto *m = static_cast<const QKLineMark *>(mark);
@@ -842,7 +945,7 @@ bool QKRecordingContext::replayMark(QKDrawingContext &target, const QKMark *mark
         if (stroked)
             target.drawRect(m->rect, m->inset != 0);
         else
-            target.fillRect(m->rect, false);
+            target.fillRect(m->rect, m->inset > 0);
         break;
     }
     case kQKMarkRoundRectangle: {
@@ -850,7 +953,7 @@ bool QKRecordingContext::replayMark(QKDrawingContext &target, const QKMark *mark
         if (stroked)
             target.drawRoundRect(m->rect, uint16_t(m->radius), m->inset != 0);
         else
-            target.fillRoundRect(m->rect, uint16_t(m->radius), false);
+            target.fillRoundRect(m->rect, uint16_t(m->radius), m->inset > 0);
         break;
     }
     case kQKMarkArc: {
@@ -860,7 +963,7 @@ bool QKRecordingContext::replayMark(QKDrawingContext &target, const QKMark *mark
         else if (stroked)
             target.drawArc(m->rect, uint16_t(m->start), uint16_t(m->angle), m->inset != 0);
         else
-            target.fillArc(m->rect, uint16_t(m->start), uint16_t(m->angle), false);
+            target.fillArc(m->rect, uint16_t(m->start), uint16_t(m->angle), m->inset > 0);
         break;
     }
     case kQKMarkImage: {

@@ -23,6 +23,9 @@ struct QKRecordedStroke {
     uint16_t dash_length; // bytes
     uint16_t dash_offset;
     double miter_limit;
+    // Whether a call set the limit in force (restore undoes it as on a graphics context);
+    // without one a replay draws with the target's default limit.
+    uint8_t miter_given;
 };
 
 struct QKRecordedFill {
@@ -245,6 +248,10 @@ public:
     // A mark could not be recorded (memory ran out, or a size did not fit): the page must
     // not be reported as printed.
     bool hasFailed() const { return m_record_failed; }
+    // Device pixels per page unit, at which the bitmaps of lockGfxContext are made, so that
+    // what a caller draws into one replays as it would draw on the device (1 by default).
+    void setDeviceScale(float scale) { m_device_scale = scale >= 1 && scale <= 16 ? scale : 1; }
+    float getDeviceScale() const { return m_device_scale; }
     const QKGroupMark *getRootGroup() const { return m_root; }
     size_t getBlockCount() const;
     size_t getNewestBlockRemaining() const;
@@ -257,8 +264,9 @@ private:
     template <typename T> T *appendMark(uint32_t kind, bool stroke, bool fill);
     // The current record, made when absent; writable: a fresh one when a mark used it.
     bool ensureStroke(bool writable);
-    bool ensureFill(bool writable);
+    bool ensureFill(bool writable, const QKColor *color = nullptr);
     bool ensureBackground(bool writable);
+    int16_t markInset(bool stroke, bool inside) const;
     void drawRectangleMark(const QKRectangle &rect, bool stroke, bool inside);
     void drawRoundMark(const QKRectangle &rect, uint16_t radius, bool stroke, bool inside);
     void drawArcMark(const QKRectangle &rect, uint16_t start, uint16_t angle, uint8_t flags, bool stroke, bool inside);
@@ -266,7 +274,10 @@ private:
     void drawPathMark(const QKPath *path, bool stroke, bool even_odd);
     bool beginGroup(const QKBitmapEffects *effects, const QKRectangle *effects_rect);
 
+public:
     struct Block;
+
+private:
 
     uint8_t m_ink = kQKInkSrcCopy;
     uint8_t m_quality = kQKQualityNormal;
@@ -281,12 +292,19 @@ private:
     bool m_background_used = false;
     QKMarkGroupEntry *m_groups = nullptr;
     QKMarkGroupEntry *m_free_entries = nullptr;
-    QKRectangle *m_clips = nullptr;
+    // The clip and the miter limit in force, saved together (a graphics context's save
+    // keeps its limit too).
+    struct Saved;
+    Saved *m_clips = nullptr;
+    double m_miter = 10.0;
+    bool m_miter_given = false;
     uint32_t m_clip_capacity = 0;
     uint32_t m_clip_count = 0;
     Block *m_arena = nullptr;
     QKGroupMark *m_root = nullptr;
     QKRectangle m_locked_clip = {0, 0, 0, 0};
+    float m_device_scale = 1;
+    float m_locked_scale = 1;
     bool m_record_failed = false;
     // Every fill and background record made, newest first, so their patterns are released.
     QKRecordedFill *m_fills_made = nullptr;

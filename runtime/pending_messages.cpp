@@ -211,13 +211,20 @@ bool QKDisplay::sendMessageLater(QKObject *object, QKNameRef name, double time, 
 
 void QKDisplay::cancelMessages(QKObject *object, QKNameRef name) {
     ArrayLock hold(*this);
-    for (uint32_t i = m_message_count; i-- > 0;) {
+    // One pass that keeps the order of the others: an object that goes with thousands of
+    // messages pending must not pay a move of the array for each.
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < m_message_count; i++) {
         QKPendingMessage &entry = m_messages[i];
-        if (entry.object != object || (name != nullptr && !QKNameIsEqualTo(entry.name, name)))
+        if (entry.object != object || (name != nullptr && !QKNameIsEqualTo(entry.name, name))) {
+            if (kept != i)
+                m_messages[kept] = entry;
+            kept++;
             continue;
+        }
         FreeEntry(entry);
-        removeMessage(i);
     }
+    m_message_count = kept;
 }
 
 void QKDisplay::delayMessage(QKObject *object, QKNameRef name, uint32_t milliseconds) {

@@ -6,6 +6,7 @@
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "runtime/screen_lock.h"
+#include "controls/player.h"
 #include "objects/control.h"
 #include "objects/deletion_guard.h"
 #include "objects/engine_utilities.h"
@@ -102,6 +103,7 @@ QKCard::QKCard(const QKCard &source) : QKObject(source) {
 QKCard::~QKCard() {
     // A card that goes sends nothing while it closes: its stack may be going too.
     setState(true, kQKObjectStateNoMessages);
+    QKPlayerForgetCard(this);
     while (getOpenCount() != 0)
         close();
     QKObjectListsForgetCard(this);

@@ -8,6 +8,7 @@
 
 #include "controls/player.h"
 #include "exec/multimedia.h"
+#include "objects/deletion_pool.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
@@ -419,6 +420,47 @@ TEST_F(PlayerPlayback, ClosingTheStackClosesItsPlayersAndATemporaryOneGoesWithIt
     EXPECT_EQ(device.windows, 0);
     delete other;
     // The temporary player waits in the deletion pool, which the world's tear-down empties.
+}
+
+// A play command's player is on a card without being one of its controls: a card that is
+// destroyed while its movie plays takes the player with it (quietly), and one whose movie
+// already ended leaves no pointer to the card in the deletion pool.
+TEST_F(PlayerPlayback, ACardThatGoesTakesItsTemporaryPlayersWithIt) {
+    ScriptDouble::define("card", {On("playStopped")});
+    for (bool ended_first : {false, true}) {
+        SCOPED_TRACE(ended_first ? "ended first" : "playing");
+        QKCard *other = new QKCard;
+        other->assignNameFromCString("C2");
+        stack->addCard(other);
+        SetScript(other, "card");
+        QKPlayer *temporary = static_cast<QKPlayer *>(QKPlayer().clone(false, 0, 0));
+        temporary->setParent(other);
+        QKNameRef v = Name("V");
+        QKStringRef f = Str("m.avi");
+        temporary->makeTemporary(v, f, false);
+        QKValueRelease(v);
+        QKValueRelease(f);
+        temporary->open();
+        QKExecutionContext ctx;
+        ASSERT_TRUE(temporary->play(&ctx));
+        ASSERT_EQ(QKPlayerGetOpenPlayers(), temporary);
+        ScriptDouble::calls.clear();
+        if (ended_first) {
+            device.mode = kQKMciModeStop;
+            EXPECT_TRUE(QKPlayerNotifyDevice(7)); // into the deletion pool, told its card
+            EXPECT_EQ(ScriptDouble::calls, std::vector<std::string>{"C2.playStopped"});
+            ScriptDouble::calls.clear();
+        }
+        device.log.clear();
+        stack->removeCard(other);
+        delete other;
+        EXPECT_EQ(QKPlayerGetOpenPlayers(), nullptr);
+        EXPECT_EQ(device.log, ended_first ? std::vector<std::string>{} : std::vector<std::string>{"7 close"});
+        EXPECT_EQ(device.windows, 0);
+        EXPECT_TRUE(ScriptDouble::calls.empty());
+        // The pooled player is freed after its card: nothing of the card is read then.
+        QKDeletionPoolFlush();
+    }
 }
 
 TEST_F(PlayerPlayback, DestroyingAnOpenPlayerClosesTheDeviceQuietly) {

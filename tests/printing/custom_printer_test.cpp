@@ -4,6 +4,7 @@
 #include "engine_world.h"
 
 #include "exec/custom_printer.h"
+#include "graphics/gfx/image.h"
 #include "script/error_list.h"
 
 #include <cstdio>
@@ -307,6 +308,35 @@ TEST_F(CustomPrinter, UnsupportedMarksAreRasterisedAtFourTimesTheirBounds) {
     });
     ASSERT_GE(log.calls.size(), 3u);
     EXPECT_EQ(log.calls[2], "drawImage 3 120x80 {0.25,0,0,0.25,100,200} {100,200,130,220}");
+    delete p;
+}
+
+// A descriptor's scale factors are image pixels per unit: an image of 24 × 16 at 2 covers
+// 12 × 8 units, on the printer as on the screen.
+TEST_F(CustomPrinter, ImagesKeepTheirDescriptorScale) {
+    QKCustomPrinter *p = make();
+    ASSERT_NE(p, nullptr);
+    std::vector<uint32_t> px(24 * 16, 0xFF204060u);
+    QKGfxRaster r{kQKGfxRasterFormatOpaque, 24, 16, 24 * 4, px.data()};
+    static QKGfxImageRef image = nullptr;
+    ASSERT_TRUE(QKGfxImageCreateWithRaster(r, image));
+    page(p, [](QKDrawingContext &c) {
+        QKImageDescriptor d{};
+        d.image = image;
+        d.x_scale = 2;
+        d.y_scale = 4;
+        c.drawImage(d, 0, 0, 12, 4, 10, 30);
+        d.x_scale = d.y_scale = 1;
+        c.drawImage(d, 0, 0, 24, 16, 50, 60);
+    });
+    std::vector<std::string> images;
+    for (const std::string &l : log.calls)
+        if (l.rfind("drawImage", 0) == 0)
+            images.push_back(l);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0], "drawImage 1 24x16 {0.5,0,0,0.25,10,30} {10,30,22,34}");
+    EXPECT_EQ(images[1], "drawImage 1 24x16 {1,0,0,1,50,60} {50,60,74,76}");
+    QKGfxImageRelease(image);
     delete p;
 }
 

@@ -7,6 +7,7 @@
 
 #include "controls/graphic.h"
 #include "controls/scrollbar.h"
+#include "images/image.h"
 #include "fixtures/fixture_stacks.h"
 #include "graphics/graphics_context.h"
 #include "objects/recording_context.h"
@@ -45,6 +46,13 @@ protected:
         EngineWorld::SetUp();
         QKScrollbarCreateTemplate();
         QKGraphicCreateTemplate();
+        QKImageCreateTemplate();
+    }
+    void TearDown() override {
+        QKGraphicDestroyTemplate();
+        QKScrollbarDestroyTemplate();
+        QKImageDestroyTemplate();
+        EngineWorld::TearDown();
     }
     // Draws the card directly, or recorded and replayed, at the scale.
     std::vector<uint32_t> draw(QKCard *card, float scale, bool replayed) {
@@ -58,6 +66,7 @@ protected:
             QKGraphicsContext dc(gfx);
             if (replayed) {
                 Recorder recording(r);
+                recording.setDeviceScale(scale);
                 card->draw(recording, r);
                 EXPECT_FALSE(recording.hasFailed());
                 if (std::getenv("QK_DUMP_LIST") != nullptr)
@@ -75,15 +84,19 @@ protected:
     }
 };
 
-// Disabled: it finds two gaps not mended yet. Scrollbars differ where their parts draw
-// through lockGfxContext (the recorded bitmap is made at page resolution and composited as
-// an image, not drawn as the graphics context draws it); the Graphics card differs in a few
-// dozen edge pixels of its gradient-filled box. Run with --gtest_also_run_disabled_tests.
-TEST_F(FixtureReplay, DISABLED_CardsReplayPixelEqual) {
+// Scrollbars draw their parts through lockGfxContext and borders ask it whether fills land
+// on whole pixels; the Graphics card fills inside its borders with gradients and strokes
+// with a miter limit; buttons draw with effects, images with alpha, scaling and centres.
+TEST_F(FixtureReplay, CardsReplayPixelEqual) {
+    // The fewest colours the card shows when its controls draw (a field's text needs fonts
+    // the host may lack: its frame and fills are there).
     struct Case {
         const char *name;
         QKStack *(*make)();
-    } cases[] = {{"Scrollbars", QKFixtureMakeScrollbarStack}, {"Graphics", QKFixtureMakeGraphicStack}};
+        size_t colours;
+    } cases[] = {{"Scrollbars", QKFixtureMakeScrollbarStack, 9}, {"Graphics", QKFixtureMakeGraphicStack, 9},
+                 {"Buttons", QKFixtureMakeButtonStack, 9},       {"Images", QKFixtureMakeImageStack, 9},
+                 {"Fields", QKFixtureMakeFieldStack, 3}};
     for (const Case &c : cases) {
         QKStack *stack = c.make();
         ASSERT_NE(stack, nullptr) << c.name;
@@ -109,7 +122,7 @@ TEST_F(FixtureReplay, DISABLED_CardsReplayPixelEqual) {
             EXPECT_GT(drawn, direct.size() / 4) << c.name;
             // The controls are there, not only the card's background.
             std::set<uint32_t> colours(direct.begin(), direct.end());
-            EXPECT_GT(colours.size(), 8u) << c.name;
+            EXPECT_GE(colours.size(), c.colours) << c.name;
         }
         card->close();
     }

@@ -7,15 +7,76 @@
 
 #include "exec/custom_printer.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
+// The folder as the program opens it; the tools are host programs and take host paths. Under
+// Wine the host's root is drive Z.
+#ifdef _WIN32
+const std::string kTmp = std::string("Z:") + QK_PDF_TESTTMP;
+std::string ToolPath(const std::string &path) { return path.rfind("Z:", 0) == 0 ? path.substr(2) : path; }
+#else
+const std::string kTmp = QK_PDF_TESTTMP;
+std::string ToolPath(const std::string &path) { return path; }
+#endif
+
+std::string ReadAll(const std::string &path) {
+    std::string out;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            out.append(buffer, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+#ifdef _WIN32
+// Wine starts a host program for CreateProcess of its file, but hands it none of the pipes:
+// the host shell writes the output into a file and then a second file, which is waited for
+// (a minute at most).
+std::string Shell(const std::string &command) {
+    static int s_count = 0;
+    std::string base = kTmp + "/shell_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++s_count);
+    std::string out = base + ".out", done = base + ".done";
+    std::string line = "/bin/sh -c \"" + command + " > '" + ToolPath(out) + "' 2>&1; echo $? > '" + ToolPath(done) + "'\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA("Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        ADD_FAILURE() << "the host shell did not start for: " << command;
+        return "";
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (ReadAll(done).empty()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the host shell never finished: " << command;
+            return "";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::string text = ReadAll(out);
+    std::remove(out.c_str());
+    std::remove(done.c_str());
+    return text;
+}
+#else
 std::string Shell(const std::string &command) {
     std::string out;
     if (FILE *p = popen(command.c_str(), "r")) {
@@ -27,9 +88,10 @@ std::string Shell(const std::string &command) {
     }
     return out;
 }
+#endif
 
 bool HaveTool(const char *tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+    return !Shell(std::string("command -v ") + tool).empty();
 }
 
 QKColor Rgb(uint8_t r, uint8_t g, uint8_t b) {
@@ -37,7 +99,7 @@ QKColor Rgb(uint8_t r, uint8_t g, uint8_t b) {
                    uint16_t(b * 257), 0};
 }
 
-// A PPM's pixel.
+// A PPM's pixels.
 struct Picture {
     int width = 0, height = 0;
     std::vector<unsigned char> rgb;
@@ -65,9 +127,18 @@ class PDFDriver : public EngineWorld {
 protected:
     void SetUp() override {
         EngineWorld::SetUp();
+        std::error_code e;
+        std::filesystem::create_directories(kTmp, e);
+#ifdef _WIN32
+        m_module = LoadLibraryA((std::string("Z:") + QK_PDF_DRIVER_PATH).c_str());
+        ASSERT_NE(m_module, nullptr) << GetLastError();
+        auto create = reinterpret_cast<QKCustomPrinterCreateFunction>(
+            reinterpret_cast<void *>(GetProcAddress(m_module, "QKCustomPrinterCreate")));
+#else
         m_module = dlopen(QK_PDF_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_module, nullptr) << dlerror();
         auto create = reinterpret_cast<QKCustomPrinterCreateFunction>(dlsym(m_module, "QKCustomPrinterCreate"));
+#endif
         ASSERT_NE(create, nullptr);
         QKCustomPrinter::setCreateFunctionForTesting(create);
         if (!HaveTool("pdfinfo") || !HaveTool("pdftoppm"))
@@ -108,7 +179,11 @@ protected:
         delete p;
         return results;
     }
+#ifdef _WIN32
+    HMODULE m_module = nullptr;
+#else
     void *m_module = nullptr;
+#endif
 };
 
 void Drawing(QKDrawingContext &c) {
@@ -128,14 +203,14 @@ void Drawing(QKDrawingContext &c) {
 }
 
 TEST_F(PDFDriver, PagesCarrySizePixelsAnchorsLinksAndTheOutline) {
-    std::string file = std::string(QK_PDF_TESTTMP) + "/print_portrait.pdf";
+    std::string file = kTmp + "/print_portrait.pdf";
     EXPECT_EQ(print(file, 0, Drawing), "00000000");
-    std::string info = Shell("pdfinfo '" + file + "'");
+    std::string info = Shell("pdfinfo '" + ToolPath(file) + "'");
     EXPECT_NE(info.find(" 612 x 792 pts"), std::string::npos) << info;
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
     for (int dpi : {72, 144}) {
-        std::string base = std::string(QK_PDF_TESTTMP) + "/print_portrait_" + std::to_string(dpi);
-        Shell("pdftoppm -r " + std::to_string(dpi) + " -singlefile '" + file + "' '" + base + "'");
+        std::string base = kTmp + "/print_portrait_" + std::to_string(dpi);
+        Shell("pdftoppm -r " + std::to_string(dpi) + " -singlefile '" + ToolPath(file) + "' '" + ToolPath(base) + "'");
         Picture picture;
         ASSERT_TRUE(picture.read(base + ".ppm")) << dpi;
         int k = dpi / 72;
@@ -150,23 +225,23 @@ TEST_F(PDFDriver, PagesCarrySizePixelsAnchorsLinksAndTheOutline) {
         EXPECT_EQ(picture.at(106 * k, 500 * k), "ffffff") << dpi;
         std::remove((base + ".ppm").c_str());
     }
-    std::string dests = Shell("pdfinfo -dests '" + file + "'");
+    std::string dests = Shell("pdfinfo -dests '" + ToolPath(file) + "'");
     EXPECT_NE(dests.find("top"), std::string::npos) << dests;
     if (HaveTool("pdftohtml")) {
-        std::string xml = Shell("pdftohtml -xml -stdout -i -q '" + file + "'");
+        std::string xml = Shell("pdftohtml -xml -stdout -i -q '" + ToolPath(file) + "'");
         EXPECT_NE(xml.find("<item page=\"1\">Chapter</item>"), std::string::npos) << xml;
     }
     // The link's annotation: poppler's XML lists links over text only, so read the object.
-    std::string bytes = Shell("cat '" + file + "'");
+    std::string bytes = ReadAll(file);
     EXPECT_NE(bytes.find("/URI (https://example.com/)"), std::string::npos);
     EXPECT_NE(bytes.find("/Subtype /Link"), std::string::npos);
     std::remove(file.c_str());
 }
 
 TEST_F(PDFDriver, LandscapePagesAreSwapped) {
-    std::string file = std::string(QK_PDF_TESTTMP) + "/print_landscape.pdf";
+    std::string file = kTmp + "/print_landscape.pdf";
     EXPECT_EQ(print(file, 2, [](QKDrawingContext &c) { c.fillRect({0, 0, 10, 10}, false); }), "00000000");
-    std::string info = Shell("pdfinfo '" + file + "'");
+    std::string info = Shell("pdfinfo '" + ToolPath(file) + "'");
     EXPECT_NE(info.find(" 792 x 612 pts"), std::string::npos) << info;
     std::remove(file.c_str());
 }

@@ -1,10 +1,16 @@
 // The printer base: settings and the changed flag, the layout in both orders, the job flow
 // through a device that logs every call and answers what the test injects, and the dialogs.
 #include "engine_world.h"
+#include "file_services.h"
 #include "support/call_log_context.h"
+
+#include "controls/player.h"
+#include "platform/services/media_control.h"
+#include "script/execution_context.h"
 
 #include "runtime/printer.h"
 #include "stacks/card.h"
+#include "stacks/stack.h"
 
 #include <cstring>
 #include <map>
@@ -500,6 +506,90 @@ TEST_F(PrinterBase, CardAreaOfAnotherCardLeavesTheCurrentCard) {
     EXPECT_EQ(s->getCurrentCard(), s->getCards());
     EXPECT_FALSE(QKlockmessages);
     EXPECT_EQ(lines("endPage").size(), 0u); // no layout, no page break
+}
+
+// Paths are their own native form; the media device opens anything and answers zeros.
+class PlayerPaths : public QKTestFileServices {
+public:
+    bool pathToNative(QKStringRef path, QKStringRef &r_native) override {
+        r_native = QKValueRetain(path);
+        return true;
+    }
+    bool pathFromNative(QKStringRef native, QKStringRef &r_path) override {
+        r_path = QKValueRetain(native);
+        return true;
+    }
+    bool resolvePath(QKStringRef path, QKStringRef &r_path) override {
+        r_path = QKValueRetain(path);
+        return true;
+    }
+};
+
+const QKMediaControlProvider kOpenDevice = {
+    [](uint32_t, uint32_t command, uint32_t, QKMciParameters &params) {
+        if (command == kQKMciOpen)
+            params.device = 9;
+        return true;
+    },
+    [](QKWindowRef, const QKRectangle &, uintptr_t &r_window) {
+        r_window = 1;
+        return true;
+    },
+    [](uintptr_t, const QKRectangle &) {},
+    [](uintptr_t, bool) {},
+    [](uintptr_t, QKWindowRef) {},
+    [](uintptr_t) {},
+    [](uintptr_t) -> uintptr_t { return 0; },
+    [](uintptr_t, uintptr_t) {},
+};
+
+// Notes each context it is told to buffer for.
+class BufferProbe : public QKPlayer {
+public:
+    void syncBuffer(QKDrawingContext *context) override { synced.push_back(context); }
+    std::vector<QKDrawingContext *> synced;
+};
+
+TEST_F(PrinterBase, OpenPlayersOfThePrintedStackSyncTheirBufferingForTheContext) {
+    PlayerPaths paths;
+    QKSystemServices *saved = QKSystemGetServices();
+    QKSystemSetServices(&paths);
+    QKMediaControlInstall(&kOpenDevice);
+    QKStack *printed = cards(1);
+    QKStack *other = mainStack("Other", "");
+    other->setCard(other->getCards(), false, false);
+    BufferProbe *here = new BufferProbe, *there = new BufferProbe, *closed = new BufferProbe;
+    struct {
+        BufferProbe *player;
+        QKStack *stack;
+        bool open;
+    } players[] = {{here, printed, true}, {there, other, true}, {closed, printed, false}};
+    for (auto &p : players) {
+        p.player->setParent(p.stack->getCards());
+        p.player->setFlag(false, kQKObjectFlagVisible);
+        QKExecutionContext ctx;
+        QKStringRef file = nullptr;
+        QKStringCreateWithCString("/movies/m.avi", file);
+        p.player->setFileNameProperty(ctx, file);
+        QKValueRelease(file);
+        p.player->open();
+        if (p.open) {
+            ASSERT_TRUE(p.player->openMovie(&ctx));
+        }
+        p.player->synced.clear();
+    }
+    ASSERT_NE(QKPlayerGetOpenPlayers(), nullptr);
+    printer->printCardIntoRect(printed->getCards(), {0, 0, 50, 40}, {0, 0, 50, 40});
+    ASSERT_EQ(lines("endArea"), std::vector<std::string>{"endArea"});
+    // The device's context, once, and only to the open player of the printed stack.
+    ASSERT_EQ(here->synced.size(), 1u);
+    EXPECT_NE(here->synced[0], nullptr);
+    EXPECT_EQ(there->synced.size(), 0u);
+    EXPECT_EQ(closed->synced.size(), 0u);
+    for (auto &p : players)
+        delete p.player;
+    QKMediaControlInstall(nullptr);
+    QKSystemSetServices(saved);
 }
 
 TEST_F(PrinterBase, DefaultStackScrollMovesTheSourceAndHoldsItsHeightAtZero) {

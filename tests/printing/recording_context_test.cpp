@@ -4,6 +4,8 @@
 #include "test_support.h"
 
 #include "display_list_dump.h"
+#include "graphics/gfx/context.h"
+#include "graphics/gfx/image.h"
 #include "graphics/graphics_context.h"
 #include "objects/recording_context.h"
 
@@ -71,8 +73,9 @@ TEST(RecordingContext, DisplayListsOfDrawingCalls) {
          },
          {"rect 0,0,5,5 inset 0" + page + " f1", "rect 10,0,5,5 inset 0" + page + " f1",
           "rect 20,0,5,5 inset 0" + page + " f1"}},
-        {"stroked shapes refer to both records; the inset is the width when inside",
+        {"stroked shapes refer to both records; the inset is the width when inside, for fills too",
          [](QKDrawingContext &c) {
+             c.fillRect({3, 3, 9, 9}, true);
              c.setLineAttributes(4, 0, 1, 2);
              c.drawRect({1, 2, 30, 40}, true);
              c.drawRect({1, 2, 30, 40}, false);
@@ -81,9 +84,10 @@ TEST(RecordingContext, DisplayListsOfDrawingCalls) {
              c.drawSegment({0, 0, 50, 50}, 30, 90, false);
              c.fillArc({0, 0, 50, 50}, 0, 45, true);
          },
-         {"rect 1,2,30,40 inset 4" + page + " s1 f1", "rect 1,2,30,40 inset 0" + page + " s1 f1",
-          "roundrect 0,0,50,50 radius 8 inset 4" + page + " s1 f1", "arc 0,0,50,50 30 90 inset 0" + page + " s1 f1",
-          "arc 0,0,50,50 30 90 closed inset 0" + page + " s1 f1", "arc 0,0,50,50 0 45 closed inset 0" + page + " f1"}},
+         {"rect 3,3,9,9 inset 1" + page + " f1", "rect 1,2,30,40 inset 4" + page + " s1 f1",
+          "rect 1,2,30,40 inset 0" + page + " s1 f1", "roundrect 0,0,50,50 radius 8 inset 4" + page + " s1 f1",
+          "arc 0,0,50,50 30 90 inset 0" + page + " s1 f1", "arc 0,0,50,50 30 90 closed inset 0" + page + " s1 f1",
+          "arc 0,0,50,50 0 45 closed inset 4" + page + " f1"}},
         {"lines, segments and polygons",
          [](QKDrawingContext &c) {
              QKPoint p[3] = {{1, 1}, {9, 1}, {5, 7}};
@@ -209,6 +213,44 @@ TEST(RecordingContext, RecordsRestartFromTheirDefaults) {
     EXPECT_EQ(second->stroke->width, 2);
 }
 
+// A locked context covers the clip at the device's scale; one that nothing was drawn into
+// leaves no mark, one that was drawn into leaves its bitmap at that scale.
+TEST(RecordingContext, LockedContextsAreAtTheDeviceScaleAndEmptyOnesLeaveNoMark) {
+    ListContext c({0, 0, 100, 80});
+    c.setDeviceScale(2);
+    c.setClip({10, 10, 30, 20});
+    QKGfxContextRef gfx = nullptr;
+    ASSERT_TRUE(c.lockGfxContext(gfx));
+    QKGfxAffineTransform t = QKGfxContextGetDeviceTransform(gfx);
+    EXPECT_EQ(t.a, 2);
+    EXPECT_EQ(t.d, 2);
+    EXPECT_EQ(t.tx, -20);
+    EXPECT_EQ(t.ty, -20);
+    c.unlockGfxContext(gfx);
+    EXPECT_EQ(c.getRootGroup()->first, nullptr);
+    ASSERT_TRUE(c.lockGfxContext(gfx));
+    QKGfxContextSetFillRGBAColor(gfx, 1, 0, 0, 1);
+    QKGfxContextBeginPath(gfx);
+    QKGfxContextAddRectangle(gfx, {12, 12, 4, 4});
+    QKGfxContextFill(gfx);
+    c.unlockGfxContext(gfx);
+    const QKMark *group = c.getRootGroup()->first;
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->kind, kQKMarkGroup); // the bitmap has alpha
+    const auto *image = static_cast<const QKImageMark *>(static_cast<const QKGroupMark *>(group)->first);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->kind, kQKMarkImage);
+    EXPECT_EQ(QKGfxImageGetWidth(image->descriptor.image), 60u);
+    EXPECT_EQ(QKGfxImageGetHeight(image->descriptor.image), 40u);
+    EXPECT_EQ(image->descriptor.x_scale, 2);
+    EXPECT_EQ(image->descriptor.y_scale, 2);
+    EXPECT_EQ(image->dx, 10);
+    EXPECT_EQ(image->width, 30);
+    EXPECT_EQ(image->height, 20);
+    EXPECT_EQ(c.getClip().x, 10); // the clip is back
+    EXPECT_FALSE(c.hasFailed());
+}
+
 TEST(RecordingContext, ArenaBlocksAreWholePagesForTheRequest) {
     ListContext c;
     size_t blocks = c.getBlockCount();
@@ -309,6 +351,7 @@ std::vector<uint32_t> DrawDirect(const Drawing &draw, float scale, uint32_t w, u
 
 std::vector<uint32_t> DrawReplayed(const Drawing &draw, float scale, uint32_t w, uint32_t h, std::string &r_list) {
     ListContext recording({0, 0, uint16_t(w), uint16_t(h)});
+    recording.setDeviceScale(scale);
     draw(recording);
     for (const std::string &l : DisplayListDump(recording).lines)
         r_list += l + "\n";
@@ -385,6 +428,38 @@ TEST(RecordingContext, ReplayIsPixelEqualToDrawingDirectly) {
              c.drawImage(d, 2, 3, 8, 6, 30, 40);
              c.setOpacity(100);
              c.drawImage(d, 0, 0, 12, 12, 40, 10);
+         }},
+        {"fills inside their border, and a miter limit",
+         [](QKDrawingContext &c) {
+             c.setForeground(Rgb(240, 240, 240));
+             c.fillRect({0, 0, 64, 64}, false);
+             c.setLineAttributes(3, kQKLineSolid, kQKCapButt, kQKJoinMiter);
+             c.setForeground(Rgb(200, 120, 0));
+             c.fillRect({6, 6, 30, 24}, true);
+             c.fillRoundRect({30, 30, 30, 30}, 8, true);
+             c.fillArc({4, 34, 26, 26}, 0, 270, true);
+             c.setForeground(Rgb(0, 0, 0));
+             c.setMiterLimit(10.0);
+             c.drawRect({6, 6, 30, 24}, true);
+             QKPoint p[3] = {{40, 4}, {62, 14}, {40, 24}};
+             c.drawLines(p, 3, false);
+         }},
+        {"drawn through a locked graphics-layer context, over earlier marks",
+         [](QKDrawingContext &c) {
+             c.setForeground(Rgb(20, 20, 120));
+             c.fillRect({0, 0, 64, 32}, false);
+             c.clipToRect({4, 4, 50, 50});
+             QKGfxContextRef gfx = nullptr;
+             if (c.lockGfxContext(gfx)) {
+                 QKGfxContextSetShouldAntialias(gfx, false);
+                 QKGfxContextSetFillRGBAColor(gfx, 1, 0.5f, 0, 1);
+                 QKGfxContextBeginPath(gfx);
+                 QKGfxContextAddEllipse(gfx, {30.25f, 28.5f}, {40.5f, 30});
+                 QKGfxContextFill(gfx);
+                 c.unlockGfxContext(gfx);
+             }
+             c.setForeground(Rgb(0, 160, 0));
+             c.fillRect({20, 20, 10, 10}, false);
          }},
         {"paths",
          [](QKDrawingContext &c) {

@@ -105,6 +105,9 @@ def inside(args):
         drive(driver)
     except DialogDriverError as error:
         print("driver: %s" % error)
+        # What the screen showed, for the failure's reader.
+        subprocess.run(["import", "-window", "root", os.path.join(args.work, "failure.png")], env=environment,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         engine.kill()
         return 3
     try:
@@ -136,6 +139,16 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     emulator = os.path.abspath(args.emulator)
     prefix = os.path.abspath(args.prefix)
+    if args.winxp:
+        # The prefix of its own reports Windows XP (5.1), so the classic dialogs show.
+        made = subprocess.run(["bash", emulator, "winecfg", "-v", "winxp"], env=dict(os.environ, QK_WINE_PREFIX=prefix),
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+        if made.returncode != 0:
+            sys.stdout.write(made.stdout.decode("utf-8", "replace"))
+            print("winecfg -v winxp failed")
+            return 1
+    # The files come after the prefix: the emulator's script makes a prefix that is not ready
+    # anew, emptying its folder, so files put on its C: drive before would be gone.
     # Wine's folder browser selects a folder on a Unix drive (Z:) only down to the drive, so
     # the classic run keeps its files on the prefix's own C: drive.
     files = os.path.join(prefix, "drive_c", "qk-dialogs", "files") if args.winxp else os.path.join(work, "files")
@@ -146,14 +159,6 @@ def main():
         with open(os.path.join(files, name), "w") as f:
             f.write(name)
     folder = "C:/qk-dialogs/files" if args.winxp else "Z:" + files
-    if args.winxp:
-        # The prefix of its own reports Windows XP (5.1), so the classic dialogs show.
-        made = subprocess.run(["bash", emulator, "winecfg", "-v", "winxp"], env=dict(os.environ, QK_WINE_PREFIX=prefix),
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
-        if made.returncode != 0:
-            sys.stdout.write(made.stdout.decode("utf-8", "replace"))
-            print("winecfg -v winxp failed")
-            return 1
     stack = os.path.join(work, "main.qks")
     with open(stack, "w", encoding="utf-8-sig", newline="\n") as f:
         f.write(stack_script(folder))
