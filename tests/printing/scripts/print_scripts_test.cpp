@@ -23,7 +23,14 @@
 #include "tools/engine/tool_engine.h"
 
 #ifdef QK_PDF_DRIVER_PATH
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
+#include <chrono>
+#include <filesystem>
+#include <thread>
 #endif
 
 #include <cstdio>
@@ -459,6 +466,61 @@ TEST_F(PrintScripts, SystemDialogsAnswerThroughItAndTheResult) {
 
 #ifdef QK_PDF_DRIVER_PATH
 
+// The folder as the program opens it; the tools are host programs and take host paths. Under
+// Wine the host's root is drive Z.
+#ifdef _WIN32
+const std::string kTmp = std::string("Z:") + QK_PDF_TESTTMP;
+std::string ToolPath(const std::string &path) { return path.rfind("Z:", 0) == 0 ? path.substr(2) : path; }
+#else
+const std::string kTmp = QK_PDF_TESTTMP;
+std::string ToolPath(const std::string &path) { return path; }
+#endif
+
+// A host command's output (no double quotes in it).
+#ifdef _WIN32
+std::string ReadAll(const std::string &path) {
+    std::string out;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            out.append(buffer, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// Wine starts a host program for CreateProcess of its file, but hands it none of the pipes:
+// the host shell writes the output into a file and then a second file, which is waited for
+// (a minute at most).
+std::string Shell(const std::string &command) {
+    static int s_count = 0;
+    std::string base = kTmp + "/shell_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++s_count);
+    std::string out = base + ".out", done = base + ".done";
+    std::string line = "/bin/sh -c \"" + command + " > '" + ToolPath(out) + "' 2>&1; echo $? > '" + ToolPath(done) + "'\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA("Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        ADD_FAILURE() << "the host shell did not start for: " << command;
+        return "";
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (ReadAll(done).empty()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the host shell never finished: " << command;
+            return "";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::string text = ReadAll(out);
+    std::remove(out.c_str());
+    std::remove(done.c_str());
+    return text;
+}
+#else
 std::string Shell(const std::string &command) {
     std::string out;
     if (FILE *p = popen(command.c_str(), "r")) {
@@ -470,9 +532,10 @@ std::string Shell(const std::string &command) {
     }
     return out;
 }
+#endif
 
 bool HaveTool(const char *tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+    return !Shell(std::string("command -v ") + tool).empty();
 }
 
 // One page of pdftoppm's PPM output.
@@ -503,23 +566,44 @@ class PrintToPDF : public PrintScripts {
 protected:
     void SetUp() override {
         PrintScripts::SetUp();
+#ifdef _WIN32
+        m_module = LoadLibraryA((std::string("Z:") + QK_PDF_DRIVER_PATH).c_str());
+        ASSERT_NE(m_module, nullptr) << GetLastError();
+        auto create = reinterpret_cast<QKCustomPrinterCreateFunction>(
+            reinterpret_cast<void *>(GetProcAddress(m_module, "QKCustomPrinterCreate")));
+#else
         m_module = dlopen(QK_PDF_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_module, nullptr) << dlerror();
         auto create = reinterpret_cast<QKCustomPrinterCreateFunction>(dlsym(m_module, "QKCustomPrinterCreate"));
+#endif
         ASSERT_NE(create, nullptr);
         QKCustomPrinter::setCreateFunctionForTesting(create);
+        m_dir = kTmp + "/print_scripts";
+        std::error_code e;
+        std::filesystem::remove_all(m_dir, e);
+        std::filesystem::create_directories(m_dir, e);
         if (!HaveTool("pdfinfo") || !HaveTool("pdftoppm") || !HaveTool("pdftotext") || !HaveTool("pdffonts"))
             GTEST_SKIP() << "poppler-utils are not installed (deps/install-tools.sh host)";
-        m_dir = std::string(QK_PDF_TESTTMP) + "/print_scripts";
-        std::system(("rm -rf '" + m_dir + "' && mkdir -p '" + m_dir + "'").c_str());
     }
     void TearDown() override {
         PrintScripts::TearDown();
         // A failure keeps the files for a look.
+        std::error_code e;
         if (!HasFailure())
-            std::system(("rm -rf '" + m_dir + "'").c_str());
+            std::filesystem::remove_all(m_dir, e);
     }
+    // pdftoppm's pages of the file at one pixel a point, PREFIX-1.ppm and on.
+    void render(const std::string &file, const std::string &prefix) {
+        Shell("pdftoppm -r 72 '" + ToolPath(file) + "' '" + ToolPath(prefix) + "'");
+    }
+    std::string pdfinfo(const std::string &options, const std::string &file) {
+        return Shell("pdfinfo " + options + " '" + ToolPath(file) + "'");
+    }
+#ifdef _WIN32
+    HMODULE m_module = nullptr;
+#else
     void *m_module = nullptr;
+#endif
     std::string m_dir;
 };
 
@@ -553,11 +637,11 @@ TEST_F(PrintToPDF, AJobOfCardsAnchorsLinksAndBookmarksReadsBack) {
     ASSERT_TRUE(r.ok) << r.errors;
     EXPECT_EQ(r.output, "1\n2\n|Log\n");
     EXPECT_EQ(QKprinter, m_system);
-    std::string info = Shell("pdfinfo '" + file + "' 2>&1");
+    std::string info = pdfinfo("", file);
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       612 x 792 pts"), std::string::npos) << info;
     std::string base = m_dir + "/page";
-    ASSERT_EQ(std::system(("pdftoppm -r 72 '" + file + "' '" + base + "'").c_str()), 0);
+    render(file, base);
     Page one, two;
     ASSERT_TRUE(one.read(base + "-1.ppm"));
     ASSERT_TRUE(two.read(base + "-2.ppm"));
@@ -573,16 +657,16 @@ TEST_F(PrintToPDF, AJobOfCardsAnchorsLinksAndBookmarksReadsBack) {
     // Card 3 begins the second page at the margin.
     EXPECT_EQ(two.at(72 + 150, 72 + 100), "00a000");
     EXPECT_EQ(two.at(72 + 150, 72 + 210), "ffffff");
-    std::string links = Shell("pdfinfo -url '" + file + "' 2>&1");
+    std::string links = pdfinfo("-url", file);
     EXPECT_NE(links.find("https://example.com/"), std::string::npos) << links;
-    std::string outline = Shell("pdfinfo -dests '" + file + "' 2>&1");
+    std::string outline = pdfinfo("-dests", file);
     EXPECT_NE(outline.find("first"), std::string::npos) << outline;
     // Text: fonts in the file mean glyph runs, and then the words must come back.
-    std::string fonts = Shell("pdffonts '" + file + "' 2>&1");
+    std::string fonts = Shell("pdffonts '" + ToolPath(file) + "'");
     size_t rule = fonts.find("----");
     bool has_fonts = rule != std::string::npos && fonts.find('\n', rule) + 1 < fonts.size();
     if (has_fonts) {
-        std::string text = Shell("pdftotext '" + file + "' - 2>&1");
+        std::string text = Shell("pdftotext '" + ToolPath(file) + "' -");
         EXPECT_NE(text.find("Printed words"), std::string::npos) << text;
     } else {
         std::printf("the driver got no glyph runs: the text check waits for them\n");
@@ -601,11 +685,11 @@ TEST_F(PrintToPDF, LandscapeAndCopiedSettingsReachTheFile) {
                       "  close printing\n"
                       "end test\n");
     ASSERT_TRUE(r.ok) << r.errors;
-    std::string info = Shell("pdfinfo '" + file + "' 2>&1");
+    std::string info = pdfinfo("", file);
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       792 x 612 pts"), std::string::npos) << info;
     std::string base = m_dir + "/land";
-    ASSERT_EQ(std::system(("pdftoppm -r 72 '" + file + "' '" + base + "'").c_str()), 0);
+    render(file, base);
     Page page;
     ASSERT_TRUE(page.read(base + "-1.ppm"));
     EXPECT_EQ(page.width, 792);
@@ -616,8 +700,8 @@ TEST_F(PrintToPDF, LandscapeAndCopiedSettingsReachTheFile) {
 // The card as the printer puts it on the page is the card as the screen draws it: the
 // card's snapshot against the page rendered at one pixel a point, the margins at 0.
 TEST_F(PrintToPDF, ThePrintedCardIsTheCardDrawnOnScreen) {
-    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0)
-        GTEST_SKIP() << "PIL is not installed for /usr/bin/python3";
+    if (Shell("/usr/bin/python3 -c 'import PIL, numpy; print(1)'") != "1\n")
+        GTEST_SKIP() << "PIL and numpy are not installed for /usr/bin/python3";
     std::string file = m_dir + "/screen.pdf";
     ScriptRun r = run("on test\n"
                       "  set the backgroundColor of this card to 255,255,0\n"
@@ -643,15 +727,12 @@ TEST_F(PrintToPDF, ThePrintedCardIsTheCardDrawnOnScreen) {
     ASSERT_NE(f, nullptr);
     std::fwrite(r.output.data(), 1, r.output.size(), f);
     std::fclose(f);
-    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"import base64,sys; open(sys.argv[2],'wb').write("
-                           "base64.b64decode(open(sys.argv[1]).read()))\" '" + encoded + "' '" + screen + "'")
-                              .c_str()),
-              0);
+    Shell("(base64 -d '" + ToolPath(encoded) + "' > '" + ToolPath(screen) + "')");
     std::string base = m_dir + "/screen-page";
-    ASSERT_EQ(std::system(("pdftoppm -r 72 '" + file + "' '" + base + "'").c_str()), 0);
+    render(file, base);
     std::string compare = std::string(QK_PRINT_SCRIPTS_DIR) + "/compare_with_screen.py";
     std::string answer =
-        Shell("/usr/bin/python3 '" + compare + "' '" + screen + "' '" + base + "-1.ppm' 0 0 2>&1");
+        Shell("/usr/bin/python3 '" + compare + "' '" + ToolPath(screen) + "' '" + ToolPath(base) + "-1.ppm' 0 0");
     EXPECT_EQ(answer, "same\n");
 }
 
