@@ -560,6 +560,17 @@ struct Page {
         std::snprintf(t, sizeof t, "%02x%02x%02x", p[0], p[1], p[2]);
         return t;
     }
+    // The pixel within 3 a channel of the colour (the rasterisers round colours apart by
+    // a unit or two); the pixel's own text otherwise.
+    std::string matches(int x, int y, uint32_t rgb_value) const {
+        const unsigned char *p = &rgb[(size_t(y) * width + x) * 3];
+        for (int c = 0; c < 3; c++) {
+            int want = int(rgb_value >> (16 - 8 * c)) & 0xFF;
+            if (p[c] > want + 3 || p[c] + 3 < want)
+                return at(x, y);
+        }
+        return "matches";
+    }
 };
 
 class PrintToPDF : public PrintScripts {
@@ -648,15 +659,15 @@ TEST_F(PrintToPDF, AJobOfCardsAnchorsLinksAndBookmarksReadsBack) {
     ASSERT_EQ(one.width, 612);
     ASSERT_EQ(one.height, 792);
     // Card 1 at the top-left margin, 300 by 200; card 2 scaled into 150 by 100 at 72,400.
-    EXPECT_EQ(one.at(72 + 150, 72 + 150), "ff0000");
-    EXPECT_EQ(one.at(72 + 295, 72 + 195), "ff0000");
-    EXPECT_EQ(one.at(72 + 305, 72 + 100), "ffffff");
-    EXPECT_EQ(one.at(72 + 75, 400 + 50), "0000ff");
-    EXPECT_EQ(one.at(72 + 155, 400 + 50), "ffffff");
-    EXPECT_EQ(one.at(40, 40), "ffffff");
+    EXPECT_EQ(one.matches(72 + 150, 72 + 150, 0xff0000), "matches");
+    EXPECT_EQ(one.matches(72 + 295, 72 + 195, 0xff0000), "matches");
+    EXPECT_EQ(one.matches(72 + 305, 72 + 100, 0xffffff), "matches");
+    EXPECT_EQ(one.matches(72 + 75, 400 + 50, 0x0000ff), "matches");
+    EXPECT_EQ(one.matches(72 + 155, 400 + 50, 0xffffff), "matches");
+    EXPECT_EQ(one.matches(40, 40, 0xffffff), "matches");
     // Card 3 begins the second page at the margin.
-    EXPECT_EQ(two.at(72 + 150, 72 + 100), "00a000");
-    EXPECT_EQ(two.at(72 + 150, 72 + 210), "ffffff");
+    EXPECT_EQ(two.matches(72 + 150, 72 + 100, 0x00a000), "matches");
+    EXPECT_EQ(two.matches(72 + 150, 72 + 210, 0xffffff), "matches");
     std::string links = pdfinfo("-url", file);
     EXPECT_NE(links.find("https://example.com/"), std::string::npos) << links;
     std::string outline = pdfinfo("-dests", file);
@@ -693,8 +704,8 @@ TEST_F(PrintToPDF, LandscapeAndCopiedSettingsReachTheFile) {
     Page page;
     ASSERT_TRUE(page.read(base + "-1.ppm"));
     EXPECT_EQ(page.width, 792);
-    EXPECT_EQ(page.at(150, 100), "ff0000");
-    EXPECT_EQ(page.at(150, 205), "ffffff");
+    EXPECT_EQ(page.matches(150, 100, 0xff0000), "matches");
+    EXPECT_EQ(page.matches(150, 205, 0xffffff), "matches");
 }
 
 // The card as the printer puts it on the page is the card as the screen draws it: the
