@@ -20,6 +20,7 @@
 #include "exec/graphics.h"
 #include "exec/interface_object_commands.h"
 #include "exec/interface_properties.h"
+#include "exec/printing.h"
 #include "exec/secure_mode.h"
 #include "graphics/gfx/gfx.h"
 #include "network/security.h"
@@ -602,6 +603,8 @@ int32_t QKEngineClose() {
     QKScriptErrorListsDestroy();
     QKDebuggerStateReset();
 
+    // A custom printer still current goes first; the system printer is the one to finalise.
+    QKPrintingRestoreSystemPrinter();
     if (QKprinter != nullptr) {
         QKprinter->finalize();
         delete QKprinter;

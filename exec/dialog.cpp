@@ -16,6 +16,7 @@
 #include "runtime/colors.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
+#include "runtime/printer.h"
 #include "script/debugger_state.h"
 #include "objects/object.h"
 #include "platform/services/dialog_provider.h"
@@ -568,34 +569,42 @@ void QKInterfaceSetSystemColorSelector(QKExecutionContext &, bool value) { QKsys
 // ---------------------------------------------------------------------------------------
 // The printing and media forms of answer.
 //
-// Minimal form (printing): the Printing module (issue 'Printing ...') is not built; its
-// printer and page-setup dialogs are the engine's own dialog stacks through the runner
-// above, and the printer's own dialog fails with the status error. An empty reply is the
-// cancel (the dialog stacks' protocol everywhere else), so "the result" is "Cancel" for it.
-static void QKDialogExecPrinting(QKExecutionContext &ctx, QKNameRef stack_name, const char *kind, bool sheet) {
+// Without the system's printer dialogs the engine's own dialog stack runs, and an empty
+// reply is its cancel (the dialog stacks' protocol everywhere else). The printer's own
+// dialog answers empty when confirmed and a reason otherwise, which is its cancel.
+static void QKDialogExecPrinting(QKExecutionContext &ctx, QKNameRef stack_name, const char *kind, bool sheet,
+                                 bool page_setup) {
     if (!ctx.ensurePrintingIsAllowed())
         return;
-    if (QKsystemprintselector && QKdisplay != nullptr && QKdisplay->hasFeature(3)) {
-        ctx.status = kQKExecutionStatusError;
-        return;
-    }
+    bool cancelled;
     QKStringHolder reply;
-    QKDialogRunAnswerStack(ctx, stack_name, kind, sheet, nullptr, 0, reply.value);
-    if (QKExecutionStatusIsFailure(ctx.status))
-        return;
+    if (!QKsystemprintselector || QKdisplay == nullptr || !QKdisplay->hasFeature(3)) {
+        QKDialogRunAnswerStack(ctx, stack_name, kind, sheet, nullptr, 0, reply.value);
+        if (QKExecutionStatusIsFailure(ctx.status))
+            return;
+        cancelled = QKStringIsEmpty(reply.value);
+    } else {
+        bool ok = QKprinter != nullptr && (page_setup ? QKprinter->doPageSetupDialog(sheet, reply.value)
+                                                      : QKprinter->doPrinterDialog(sheet, reply.value));
+        if (!ok) {
+            ctx.status = kQKExecutionStatusError;
+            return;
+        }
+        cancelled = !QKStringIsEmpty(reply.value);
+    }
     ctx.setIt(reply.value);
-    if (QKStringIsEmpty(reply.value))
+    if (cancelled)
         ctx.setTheResultToValue(QKNameGetString(QKN_Cancel));
     else
         ctx.setTheResultToEmpty();
 }
 
 void QKPrintingExecAnswerPrinter(QKExecutionContext &ctx, bool sheet) {
-    QKDialogExecPrinting(ctx, QKN_Print_Dialog, "printer", sheet);
+    QKDialogExecPrinting(ctx, QKN_Print_Dialog, "printer", sheet, false);
 }
 
 void QKPrintingExecAnswerPageSetup(QKExecutionContext &ctx, bool sheet) {
-    QKDialogExecPrinting(ctx, QKN_Page_Setup_Dialog, "pagesetup", sheet);
+    QKDialogExecPrinting(ctx, QKN_Page_Setup_Dialog, "pagesetup", sheet, true);
 }
 
 // The effect chooser and the sound settings dialog are QuickTime's, which this system

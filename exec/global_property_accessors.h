@@ -1,10 +1,10 @@
 // The exec modules' operations that the rows of vocabulary/global_property_table.cpp name
-// and that no module header declares: the Engine, Legacy and Debugging settings, the Files
-// folders, and the accessors of the modules not built yet. A getter is QK, module, Get and
-// the operation (context, out value), a setter likewise with Set (context, value); array
-// forms take the key first, list forms a count and an array. Each is declared once: the
-// operations that a module's own header declares (the Files settings, Graphics, Math,
-// DateTime, Dialog, Server) are not repeated here.
+// and that no module header declares: the Engine, Legacy and Debugging settings and the
+// Files folders. A getter is QK, module, Get and the operation (context, out value), a
+// setter likewise with Set (context, value); array forms take the key first, list forms a
+// count and an array. Each is declared once: the operations that a module's own header
+// declares (the Files settings, Graphics, Math, DateTime, Dialog, Server, Printing) are not
+// repeated here.
 #pragma once
 
 #include "script/execution_context.h"
@@ -53,10 +53,8 @@ void QKInterfaceSetStackFileVersion(QKExecutionContext &ctx, void *value);
 // exec/interface_motion_properties.cpp, the Interface module's simple settings exec/
 // interface_properties.cpp, its paint-tool and cursor rows exec/interface_properties_tools.cpp
 // and the rest of its rows exec/interface_properties_engine.cpp; "fontfilesinuse" is the
-// Text module's (exec/text_module.cpp). The accessors whose modules are not built yet are
-// defined in exec/global_property_minimal.cpp: they fail through the context (status error,
-// no error of its own, no value), and the caller records its own error.
-void QKGlobalPropertyNotBuilt(QKExecutionContext &ctx);
+// Text module's (exec/text_module.cpp); the printing rows are the Printing module's
+// (exec/printing.h).
 void QKEngineGetScriptExecutionErrors(QKExecutionContext &ctx, QKStringRef &r_value);
 void QKEngineGetScriptParsingErrors(QKExecutionContext &ctx, QKStringRef &r_value);
 void QKEngineGetAllowInterrupts(QKExecutionContext &ctx, bool &r_value);
@@ -69,51 +67,6 @@ void QKEngineSetSecurityPermissions(QKExecutionContext &ctx, uint32_t value);
 void QKEngineGetAddress(QKExecutionContext &ctx, QKStringRef &r_value);
 void QKEngineGetStacksInUse(QKExecutionContext &ctx, QKStringRef &r_value);
 void QKEngineGetFontfilesInUse(QKExecutionContext &ctx, uint32_t &r_count, QKStringRef *&r_values);
-void QKPrintingGetPrinterFeatures(QKExecutionContext &ctx, uint32_t &r_value);
-void QKPrintingGetPrinterOutput(QKExecutionContext &ctx, void *r_value);
-void QKPrintingSetPrinterOutput(QKExecutionContext &ctx, void *value);
-void QKPrintingGetPrintPaperOrientation(QKExecutionContext &ctx, int32_t &r_value);
-void QKPrintingSetPrintPaperOrientation(QKExecutionContext &ctx, int32_t value);
-void QKPrintingGetPrintRanges(QKExecutionContext &ctx, void *r_value);
-void QKPrintingSetPrintRanges(QKExecutionContext &ctx, void *value);
-void QKPrintingGetPrintPaperSize(QKExecutionContext &ctx, int32_t *r_value);
-void QKPrintingSetPrintPaperSize(QKExecutionContext &ctx, int32_t *value);
-void QKPrintingGetPrintPaperScale(QKExecutionContext &ctx, double &r_value);
-void QKPrintingSetPrintPaperScale(QKExecutionContext &ctx, double value);
-void QKPrintingGetPrintPaperRectangle(QKExecutionContext &ctx, QKRectangle &r_value);
-void QKPrintingGetPrintTitle(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKPrintingSetPrintTitle(QKExecutionContext &ctx, QKStringRef value);
-void QKPrintingGetPrintCopies(QKExecutionContext &ctx, int32_t &r_value);
-void QKPrintingSetPrintCopies(QKExecutionContext &ctx, int32_t value);
-void QKPrintingGetPrintCollate(QKExecutionContext &ctx, bool &r_value);
-void QKPrintingSetPrintCollate(QKExecutionContext &ctx, bool value);
-void QKPrintingGetPrintColors(QKExecutionContext &ctx, bool &r_value);
-void QKPrintingSetPrintColors(QKExecutionContext &ctx, bool value);
-void QKPrintingGetPrintDuplex(QKExecutionContext &ctx, int32_t &r_value);
-void QKPrintingSetPrintDuplex(QKExecutionContext &ctx, int32_t value);
-void QKPrintingGetPrintPageNumber(QKExecutionContext &ctx, int32_t *&r_value);
-void QKPrintingGetPrintRectangle(QKExecutionContext &ctx, QKRectangle &r_value);
-void QKPrintingGetPrinterSettings(QKExecutionContext &ctx, QKDataRef &r_value);
-void QKPrintingSetPrinterSettings(QKExecutionContext &ctx, QKDataRef value);
-void QKPrintingGetPrinterName(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKPrintingSetPrinterName(QKExecutionContext &ctx, QKStringRef value);
-void QKPrintingGetPrintFontTable(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKPrintingSetPrintFontTable(QKExecutionContext &ctx, QKStringRef value);
-void QKPrintingGetPrintGutters(QKExecutionContext &ctx, int32_t *r_value);
-void QKPrintingSetPrintGutters(QKExecutionContext &ctx, int32_t *value);
-void QKPrintingGetPrintMargins(QKExecutionContext &ctx, int32_t *r_value);
-void QKPrintingSetPrintMargins(QKExecutionContext &ctx, int32_t *value);
-void QKPrintingGetPrintRowsFirst(QKExecutionContext &ctx, bool &r_value);
-void QKPrintingSetPrintRowsFirst(QKExecutionContext &ctx, bool value);
-void QKPrintingGetPrintScale(QKExecutionContext &ctx, double &r_value);
-void QKPrintingSetPrintScale(QKExecutionContext &ctx, double value);
-void QKPrintingGetPrintCommand(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKPrintingSetPrintCommand(QKExecutionContext &ctx, QKStringRef value);
-void QKPrintingGetPrintRotated(QKExecutionContext &ctx, bool &r_value);
-void QKPrintingSetPrintRotated(QKExecutionContext &ctx, bool value);
-void QKPrintingGetPrintCardBorders(QKExecutionContext &ctx, bool &r_value);
-void QKPrintingSetPrintCardBorders(QKExecutionContext &ctx, bool value);
-void QKPrintingGetAvailablePrinters(QKExecutionContext &ctx, QKStringRef &r_value);
 void QKLegacyGetSflRuntimeBehaviour(QKExecutionContext &ctx, uint32_t &r_value);
 void QKLegacySetSflRuntimeBehaviour(QKExecutionContext &ctx, uint32_t value);
 void QKLegacyGetHcImportStat(QKExecutionContext &ctx, QKStringRef &r_value);

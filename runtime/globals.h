@@ -36,7 +36,7 @@ constexpr uint32_t kQKDefaultStackLimit = 1048576;
 
 extern QKDisplay *QKdisplay;
 extern QKDispatcher *QKdispatcher;
-extern QKPrinter *QKprinter;           // the current and the system printer
+extern QKPrinter *QKprinter;           // the current printer (exec/printing.h keeps the system one)
 extern QKLocaleRef QKbasiclocale;      // declared here and in foundation/locale.h
 extern QKLocaleRef QKsystemlocale;
 extern QKArrayRef QKenvironment;       // name -> value, keys case-sensitive; or none

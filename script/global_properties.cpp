@@ -94,16 +94,3 @@ const QKExecEnumTypeInfo kQKPasteboardDragActionTypeInfo = {"Pasteboard.DragActi
 
 static const QKExecSetTypeElement kDragActions[] = {{"move", 0}, {"copy", 1}, {"link", 2}};
 const QKExecSetTypeInfo kQKPasteboardAllowableDragActionsTypeInfo = {"Pasteboard.AllowableDragActions", QK_ELEMENTS(kDragActions)};
-
-// Minimal form (printing): the printing module (issue 'Printing ...') owns the print-device
-// output and page-range records; until it is built their text neither parses nor formats,
-// so the records fail through the context (their accessors fail first anyway).
-static bool NoParse(QKExecutionContext &, QKStringRef, void *) {
-    return false;
-}
-static bool NoFormat(QKExecutionContext &, const void *, QKStringRef &) {
-    return false;
-}
-static void NoFree(QKExecutionContext &, void *) {}
-const QKExecCustomTypeInfo kQKPrinterPrintDeviceOutputTypeInfo = {"Printer.PrintDeviceOutput", 8, NoParse, NoFormat, NoFree};
-const QKExecCustomTypeInfo kQKPrintingPrinterPageRangeTypeInfo = {"Printing.PrinterPageRange", 8, NoParse, NoFormat, NoFree};

@@ -64,8 +64,6 @@ struct QKExecEnumTypeInfo;
 struct QKExecSetTypeInfo;
 struct QKExecCustomTypeInfo;
 extern const QKExecCustomTypeInfo kQKEngineNumberFormatTypeInfo;
-extern const QKExecCustomTypeInfo kQKPrinterPrintDeviceOutputTypeInfo;
-extern const QKExecCustomTypeInfo kQKPrintingPrinterPageRangeTypeInfo;
 extern const QKExecEnumTypeInfo kQKPrintingPrinterOrientationTypeInfo;
 extern const QKExecEnumTypeInfo kQKPrintingPrintJobDuplexTypeInfo;
 extern const QKExecSetTypeInfo kQKPrintingPrinterFeaturesTypeInfo;

@@ -1,9 +1,5 @@
 // The command classes: one node class per command statement code (several codes share one
 // class where the commands differ only in a flag), each constructed with its defaults.
-//
-// Minimal form (printing): the print command's class comes with its issue; print fails
-// its parse here, so that a script using it fails to compile (the handler reports 166),
-// and nothing runs half-built.
 #pragma once
 
 #include "script/syntax_node.h"

@@ -2,11 +2,8 @@
 // create and delete. Each parses its words by the pattern of command_pattern.h, evaluates
 // its operands with their own error numbers and calls one Files operation.
 //
-// Until their neighbours land:
-//   - Minimal form (printing): open printing passes the printing check and ends with the
-//     context's status error (no number); close printing does nothing;
-//   - "open" with a stack reference is a go node (syntax/navigation_commands.h); "close" of
-//     a stack runs the Interface module's close.
+// "open" with a stack reference is a go node (syntax/navigation_commands.h); "close" of a
+// stack runs the Interface module's close; the printing forms call the Printing module.
 // The object commands, create and delete among them, are syntax/object_commands.cpp's;
 // their factory answers the codes this one does not know.
 
@@ -18,6 +15,7 @@
 #include "exec/interface_navigation.h"
 #include "exec/interface_objects.h"
 #include "exec/network.h"
+#include "exec/printing.h"
 #include "exec/scripting.h"
 #include "exec/strings.h"
 #include "exec/urls.h"
@@ -25,7 +23,6 @@
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/keywords.h"
-#include "script/secure_mode_checks.h"
 #include "script/tokenizer.h"
 #include "syntax/chunk.h"
 #include "syntax/navigation_commands.h"
@@ -110,6 +107,8 @@ QKOpen::~QKOpen() {
     delete message;
     delete encoding;
     delete host;
+    delete options;
+    QKValueRelease(destination);
     delete go;
 }
 
@@ -170,6 +169,50 @@ int QKOpen::parseClauses(QKScriptTokenizer &tokenizer) {
     return 1;
 }
 
+// After "printing": "to" a destination word, the path and "with options"; or "with dialog"
+// and "as sheet", each clause ending quietly at a word it does not know.
+int QKOpen::parsePrinting(QKScriptTokenizer &tokenizer) {
+    if (SkipText(tokenizer, {"to"})) {
+        int32_t token_kind;
+        if (tokenizer.next(token_kind) != kQKParseToken)
+            return QKCommandFail(tokenizer, kQKParseErrorOpenPrintingDestination);
+        QKStringRef text = tokenizer.getTokenText();
+        if (text == nullptr)
+            return QKCommandFail(tokenizer, kQKParseErrorOpenPrintingDestination);
+        destination = static_cast<QKStringRef>(QKValueRetain(text));
+        if (QKCommandParseOperand(tokenizer, false, kQKParseErrorOpenPrintingPath, name) == 0)
+            return 0;
+        if (SkipWith(tokenizer)) {
+            if (!SkipText(tokenizer, {"options"}))
+                return QKCommandFail(tokenizer, kQKParseErrorOpenPrintingOptions);
+            if (QKCommandParseOperand(tokenizer, false, kQKParseErrorOpenPrintingOptions, options) == 0)
+                return 0;
+        }
+        return 1;
+    }
+    if (SkipWith(tokenizer) && SkipText(tokenizer, {"dialog", "dialogs", "error"})) {
+        flags |= kQKOpenFlagDialog;
+        if (SkipText(tokenizer, {"as"}) && SkipText(tokenizer, {"sheet"}))
+            flags |= kQKOpenFlagSheet;
+    }
+    return 1;
+}
+
+void QKOpen::execPrinting(QKExecutionContext &context) {
+    if (destination != nullptr) {
+        QKValueHolder<QKStringRef> path;
+        QKValueHolder<QKArrayRef> array;
+        if (!context.evalExprAsString(name, kQKExecErrorOpenName, path.value) ||
+            !context.evalOptionalExprAsArray(options, kQKExecErrorOpenPrintingOptions, array.value))
+            return;
+        QKPrintingExecOpenPrintingToDestination(context, destination, path.value, array.value);
+    } else if ((flags & kQKOpenFlagDialog) != 0) {
+        QKPrintingExecOpenPrintingWithDialog(context, (flags & kQKOpenFlagSheet) != 0);
+    } else {
+        QKPrintingExecOpenPrinting(context);
+    }
+}
+
 int QKOpen::parse(QKScriptTokenizer &tokenizer) {
     recordPosition(tokenizer);
     if (SkipText(tokenizer, {"secure"}))
@@ -193,12 +236,8 @@ int QKOpen::parse(QKScriptTokenizer &tokenizer) {
             return QKCommandFail(tokenizer, kQKParseErrorOpenStack);
         return 1;
     }
-    if (kind == kQKStreamKindPrinting) {
-        // Minimal form (printing): the printing clauses are read as far as the dialog form.
-        if (SkipWith(tokenizer))
-            SkipText(tokenizer, {"dialog", "dialogs", "error"});
-        return 1;
-    }
+    if (kind == kQKStreamKindPrinting)
+        return parsePrinting(tokenizer);
     QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeTo);
     if (QKCommandParseOperand(tokenizer, false, kQKParseErrorOpenName, name) == 0)
         return 0;
@@ -248,9 +287,7 @@ void QKOpen::exec(QKExecutionContext &context) {
     }
     context.setTheResultToEmpty();
     if (kind == kQKStreamKindPrinting) {
-        // Minimal form (printing): no print job yet; a refusal is recorded by the check.
-        QKSecureModeCheckPrinting(line, column);
-        context.status = kQKExecutionStatusError;
+        execPrinting(context);
         return;
     }
     QKValueHolder<QKNameRef> stream;
@@ -338,8 +375,10 @@ void QKClose::exec(QKExecutionContext &context) {
         execStack(context);
         return;
     }
-    if (kind == kQKStreamKindPrinting)
+    if (kind == kQKStreamKindPrinting) {
+        QKPrintingExecClosePrinting(context);
         return;
+    }
     QKValueHolder<QKNameRef> stream;
     if (!context.evalExprAsName(name, kQKExecErrorCloseName, stream.value))
         return;

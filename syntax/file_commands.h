@@ -57,6 +57,9 @@ enum : uint16_t {
     kQKParseErrorWriteKind = 456,
     kQKParseErrorWriteTo = 457,
     kQKParseErrorWriteNothing = 458,
+    kQKParseErrorOpenPrintingDestination = 483,
+    kQKParseErrorOpenPrintingPath = 484,
+    kQKParseErrorOpenPrintingOptions = 485,
     kQKParseErrorOpenEncoding = 546,
     kQKParseErrorOpenEncodingBinary = 547,
     kQKParseErrorOpenHost = 550,
@@ -107,6 +110,7 @@ enum : uint16_t {
     kQKExecErrorKillSignal = 279,
     kQKExecErrorLaunchOperand = 280,
     kQKExecErrorOpenName = 368,
+    kQKExecErrorOpenPrintingOptions = 707,
     kQKExecErrorOpenMessage = 367,
     kQKExecErrorReadAt = 471,
     kQKExecErrorReadForm = 472,
@@ -209,11 +213,15 @@ public:
     QKExpression *message = nullptr;
     QKExpression *encoding = nullptr;
     QKExpression *host = nullptr;
+    QKExpression *options = nullptr; // "open printing to": the "with options" array
+    QKStringRef destination = nullptr; // "open printing to": the word after "to"
     QKStatement *go = nullptr; // "open" with a stack reference: the go node that runs it
 
 private:
     int parseSpecification(QKScriptTokenizer &tokenizer);
     int parseClauses(QKScriptTokenizer &tokenizer);
+    int parsePrinting(QKScriptTokenizer &tokenizer);
+    void execPrinting(QKExecutionContext &context);
     bool evalEncoding(QKExecutionContext &context, uint32_t &r_encoding);
 };
 

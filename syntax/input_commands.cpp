@@ -8,6 +8,7 @@
 #include "exec/interface_object_commands.h"
 #include "exec/interface_objects.h"
 #include "exec/multimedia.h"
+#include "exec/printing.h"
 #include "exec/secure_mode.h"
 #include "exec/text_module.h"
 #include "objects/engine_utilities.h"
@@ -323,9 +324,7 @@ void QKReset::exec(QKExecutionContext &ctx) {
     switch (what) {
     case 1: ResetCursors(ctx); break;
     case 2: QKGraphicsExecResetPaint(ctx); break;
-    // Minimal form (printing): no print job can be open with the null printer, so there are
-    // no print settings of a job to reset.
-    case 3: break;
+    case 3: QKPrintingExecResetPrinting(ctx); break;
     default: ResetTemplate(ctx, what); break;
     }
 }

@@ -13,6 +13,7 @@
 #include "exec/graphics.h"
 #include "exec/interface_values.h"
 #include "exec/math.h"
+#include "exec/printing.h"
 #include "exec/secure_mode.h"
 #include "exec/server.h"
 #include "vocabulary/global_accessor.h"

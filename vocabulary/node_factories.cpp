@@ -21,6 +21,7 @@
 #include "syntax/function_classes.h"
 #include "syntax/input_commands.h"
 #include "syntax/media_commands.h"
+#include "syntax/print_command.h"
 #include "syntax/script_commands.h"
 #include "syntax/value_commands.h"
 
@@ -124,6 +125,7 @@ QKStatement *(*const kQKCommandFactories[])(uint32_t) = {
     QKNewInputCommand,
     QKNewFindCommand,
     QKNewMediaCommand,
+    QKNewPrintCommand,
 };
 
 } // namespace

@@ -86,10 +86,9 @@ TEST_F(SyntaxNodeTest, HandlerWordWhereAStatementIsExpectedNeverParses) {
     EXPECT_EQ(node->parse(tokens.tokenizer), 0);
     delete node;
 
-    // A command whose class is not built yet fails its parse rather than running as a bare
-    // node.
+    // A code with no class of its own fails its parse rather than running as a bare node.
     Tokens other(u"  print card 1");
-    QKStatement *unbuilt = QKNewStatement(CodeOf(kQKKeywordTableStatements, "print"));
+    QKStatement *unbuilt = QKNewStatement(0xFFFF);
     ASSERT_NE(unbuilt, nullptr);
     EXPECT_NE(typeid(*unbuilt), typeid(QKStatement));
     EXPECT_EQ(unbuilt->parse(other.tokenizer), 0);

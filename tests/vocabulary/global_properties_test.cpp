@@ -3,6 +3,7 @@
 #include "script/property_test_support.h"
 
 #include "runtime/globals.h"
+#include "runtime/null_printer.h"
 #include "script/global_properties.h"
 #include "script/keywords.h"
 #include "script/vocabulary.h"
@@ -150,13 +151,22 @@ TEST_F(GlobalProperties, BadSettingsFailWithTheirErrors) {
     EXPECT_EQ(ExecErrors(), "632,0,0\n453,0,0");
 }
 
-TEST_F(GlobalProperties, AccessorsOfModulesNotBuiltFailThroughTheContext) {
-    for (uint32_t id : {kQKPropertyPrintmargins}) {
-        ctx.status = kQKExecutionStatusNormal;
-        EXPECT_EQ(get(id), "<fail>") << id;
-        EXPECT_EQ(ctx.status, kQKExecutionStatusError);
-        EXPECT_FALSE(set(id, "1")) << id;
-    }
+// The printing rows work on the current printer: without one they fail through the
+// context; with one they read back what was set.
+TEST_F(GlobalProperties, ThePrintingRowsNeedACurrentPrinter) {
+    ASSERT_EQ(QKprinter, nullptr);
+    ctx.status = kQKExecutionStatusNormal;
+    EXPECT_EQ(get(kQKPropertyPrintmargins), "<fail>");
+    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+    EXPECT_FALSE(set(kQKPropertyPrintmargins, "1,2,3,4"));
+    QKNullPrinter printer;
+    printer.setDefaults();
+    QKprinter = &printer;
+    ctx.status = kQKExecutionStatusNormal;
+    EXPECT_TRUE(set(kQKPropertyPrintmargins, "1,2,3,4"));
+    EXPECT_EQ(get(kQKPropertyPrintmargins), "1,2,3,4");
+    QKprinter = nullptr;
+    printer.finalize();
 }
 
 TEST_F(GlobalProperties, TheDialogModulesRowsReachItsSettings) {
