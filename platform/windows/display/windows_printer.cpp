@@ -9,12 +9,14 @@
 #include <cstring>
 #include <new>
 
+#include "exec/custom_printer.h"
 #include "foundation/foundation.h"
 #include "graphics/graphics_context.h"
 #include "graphics/gfx/context.h"
 #include "graphics/gfx/image.h"
 #include "platform/windows/display/gdi_helpers.h"
 #include "platform/windows/display/windows_display.h"
+#include "platform/windows/font_linking.h"
 #include "runtime/globals.h"
 #include "stacks/platform_fonts.h"
 #include "text/fonts/font.h"
@@ -1191,6 +1193,38 @@ void QKWindowsPrinterContext::endRasterFallback(uint32_t) {
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+struct RunRelay {
+    QKCustomPrinterTextRunCallback callback;
+    void *data;
+    std::vector<QKCustomPrinterGlyph> glyphs;
+};
+
+bool RelayRun(void *data, const QKWindowsTextRunInfo &run) {
+    auto &relay = *static_cast<RunRelay *>(data);
+    relay.glyphs.resize(run.glyph_count);
+    for (uint32_t i = 0; i < run.glyph_count; i++)
+        relay.glyphs[i] = {run.glyphs[i].index, run.glyphs[i].x, run.glyphs[i].y};
+    static_assert(sizeof(wchar_t) == sizeof(char16_t) && sizeof(WORD) == sizeof(uint16_t), "UTF-16 units");
+    QKCustomPrinterTextRun out = {reinterpret_cast<const char16_t *>(run.chars), run.clusters, run.char_count,
+                                  relay.glyphs.data(), run.glyph_count, run.font};
+    return relay.callback(relay.data, out);
+}
+
+bool LayOutText(const char16_t *text, uint32_t length, void *platform_font, uint16_t size,
+                QKCustomPrinterTextRunCallback callback, void *data) {
+    RunRelay relay = {callback, data, {}};
+    return QKWindowsTextLayoutRuns(reinterpret_cast<const wchar_t *>(text), length, {HFONT(platform_font), size},
+                                   RelayRun, &relay);
+}
+
+const QKCustomPrinterTextLayout kTextLayout = {LayOutText, QKWindowsFontLinkLoad, QKWindowsTextCacheClear};
+
+} // namespace
+
+// The display's printer; the custom printers' text is laid out by GDI's rules from here on.
 QKPrinter *QKWindowsDisplay::createPrinter() {
+    QKCustomPrinterSetTextLayout(&kTextLayout);
     return new (std::nothrow) QKWindowsPrinter;
 }
