@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "display_test_support.h"
 #include "foundation/foundation.h"
 #include "graphics/graphics_context.h"
 #include "graphics/gfx/context.h"
@@ -604,6 +605,37 @@ TEST_F(WindowsPrinterTest, ARotatedImageGoesThroughTheFallbackAndAPlainOneDoesNo
     QKGroupMark group{};
     group.kind = kQKMarkGroup;
     EXPECT_FALSE(context.canDrawMarkNatively(&group));
+}
+
+// The display lists the printer and makes the printer object that chooses it by that name;
+// a name the spooler does not know is refused with the settings kept.
+class WindowsPrinterDisplay : public DisplayTest {};
+
+TEST_F(WindowsPrinterDisplay, TheListedNameChoosesThePrinterAndAnUnknownOneChangesNothing) {
+    ASSERT_TRUE(EnsureTestPrinter());
+    QKStringRef list = nullptr;
+    ASSERT_TRUE(display->listPrinters(list));
+    std::vector<char16_t> units(QKStringGetLength(list));
+    if (!units.empty())
+        QKStringGetChars(list, 0, uint32_t(units.size()), units.data());
+    QKValueRelease(list);
+    std::wstring text(units.begin(), units.end());
+    EXPECT_NE((L"\n" + text + L"\n").find(L"\nQK Test Printer\n"), std::wstring::npos);
+
+    QKPrinter *made = display->createPrinter();
+    auto *printer = dynamic_cast<QKWindowsPrinter *>(made);
+    ASSERT_NE(printer, nullptr);
+    QKStringRef name = Text(kPrinter);
+    ASSERT_TRUE(printer->setDeviceName(name));
+    QKValueRelease(name);
+    printer->setPageSize(595, 842);
+    printer->syncDevice();
+    QKStringRef unknown = Text(L"No Such Printer");
+    EXPECT_FALSE(printer->setDeviceName(unknown));
+    QKValueRelease(unknown);
+    EXPECT_EQ(printer->getName(), kPrinter);
+    EXPECT_EQ(printer->getPageWidth(), 595);
+    delete made;
 }
 
 TEST(WindowsPrinterDashes, TheOffsetRotatesThePatternKeepingOnAndOffInStep) {
