@@ -16,8 +16,9 @@ host_libs=(libicu-dev zlib1g-dev libminizip-dev libdeflate-dev libpng-dev libjpe
 # write the image format tests' files, some with colord's ICC profiles; pandoc reads the
 # fields' RTF exports back beside unrtf; sox writes the audio clip tests' sound files;
 # macutils checks the older stack format's transfer wrappings that its generator writes;
-# poppler-utils read back the PDF printer's files.
-host=(g++ libgtest-dev libgmock-dev python3-numpy python3-pil imagemagick colord-data pandoc sox poppler-utils macutils
+# poppler-utils read back the PDF printer's files; ghostscript renders the PostScript that
+# Wine's printer driver writes.
+host=(g++ libgtest-dev libgmock-dev python3-numpy python3-pil imagemagick colord-data pandoc sox poppler-utils ghostscript macutils
       "${host_libs[@]}")
 # The product: the cross compiler, what deps/build-deps.sh builds with (a native g++ for
 # ICU's tools, nasm for libjpeg-turbo's SIMD, dpkg-dev for source packages) and Wine.

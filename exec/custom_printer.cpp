@@ -8,13 +8,12 @@
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
 #include "script/error_list.h"
+#include "stacks/platform_fonts.h"
+#include "text/fonts/font.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
-
-// Minimal form (printing): text marks are rasterised through the 4× fallback until the
-// font-linking layout that shapes glyph runs for the driver is built.
 
 namespace {
 
@@ -22,6 +21,7 @@ constexpr uint16_t kCreateFailed = 709;
 // The largest fallback bitmap, in pixels (4096 × 4096 at four bytes each is 64 MB).
 constexpr uint64_t kMaxFallbackPixels = uint64_t(4096) * 4096;
 
+const QKCustomPrinterTextLayout *s_text_layout = nullptr;
 bool s_library_tried = false;
 QKCustomPrinterCreateFunction s_create = nullptr;
 QKCustomPrinterCreateFunction s_test_create = nullptr;
@@ -68,6 +68,10 @@ bool IsEmpty(const QKRectangle &r) {
 }
 
 } // namespace
+
+void QKCustomPrinterSetTextLayout(const QKCustomPrinterTextLayout *layout) {
+    s_text_layout = layout;
+}
 
 int32_t QKCustomPrinterBlendModeOfInk(uint8_t ink) {
     if (ink == kQKInkBlendSrc)
@@ -319,6 +323,8 @@ int32_t QKCustomPrinter::openDevice(QKStringRef title, QKPrintJobDevice *&r_devi
         delete job;
         return kQKPrinterDeviceFailed;
     }
+    if (s_text_layout != nullptr && s_text_layout->job_began != nullptr)
+        s_text_layout->job_began();
     r_device = job;
     return kQKPrinterDeviceSuccess;
 }
@@ -329,6 +335,8 @@ int32_t QKCustomPrinter::closeDevice(QKPrintJobDevice *device) {
         return kQKPrinterDeviceFailed;
     int32_t status = job->finish();
     delete job;
+    if (s_text_layout != nullptr && s_text_layout->job_ended != nullptr)
+        s_text_layout->job_ended();
     return status;
 }
 
@@ -418,10 +426,111 @@ bool QKCustomPrinterContext::canDrawMarkNatively(const QKMark *mark) {
     }
     case kQKMarkLink:
         return true;
+    case kQKMarkText: {
+        // Glyph runs need the platform's layout and a platform font; opaque text (its
+        // background box) and patterned or gradient text go through the raster.
+        const auto *m = static_cast<const QKTextMark *>(mark);
+        const QKPlatformFontInfo *info = m->font != nullptr ? QKFontGetHandle(m->font) : nullptr;
+        const QKRecordedFill *fill = mark->fill;
+        return s_text_layout != nullptr && info != nullptr && info->handle != nullptr && m->background == nullptr &&
+               (fill == nullptr || (fill->gradient == nullptr && fill->fill_style == kQKFillSolid));
+    }
     default:
-        // Text (see the note at the top), EPS and theme marks.
+        // EPS and theme marks.
         return false;
     }
+}
+
+namespace {
+
+struct TextRunSink {
+    QKCustomPrinterDriver *driver;
+    const QKTextMark *mark;
+    const QKCustomPrinterPaint *paint;
+    QKCustomPrinterTransform transform;
+    QKCustomPrinterRectangle clip;
+    bool failed = false;
+    uint32_t sent = 0; // runs the driver took
+};
+
+bool SendTextRun(void *data, const QKCustomPrinterTextRun &run) {
+    auto &sink = *static_cast<TextRunSink *>(data);
+    std::vector<QKCustomPrinterGlyph> glyphs(run.glyph_count);
+    for (uint32_t i = 0; i < run.glyph_count; ++i)
+        glyphs[i] = {run.glyphs[i].index, run.glyphs[i].x + sink.mark->x, run.glyphs[i].y + sink.mark->y};
+    std::vector<uint32_t> clusters(run.clusters, run.clusters + run.char_count);
+    QKStringRef text = nullptr;
+    char *utf8 = nullptr;
+    if (!QKStringCreateWithChars(run.chars, run.char_count, text) || !QKStringConvertToUTF8String(text, utf8)) {
+        QKValueRelease(text);
+        sink.failed = true;
+        return false;
+    }
+    QKValueRelease(text);
+    QKCustomPrinterFont font = {double(sink.mark->font->getSize()), run.platform_font};
+    bool ok = sink.driver->drawGlyphs(glyphs.data(), run.glyph_count, utf8, uint32_t(std::strlen(utf8)),
+                                      clusters.data(), font, *sink.paint, sink.transform, sink.clip);
+    QKMemoryDeallocate(utf8);
+    if (!ok)
+        sink.failed = true;
+    else
+        sink.sent++;
+    return ok;
+}
+
+} // namespace
+
+void QKCustomPrinterContext::sendText(const QKTextMark *mark) {
+    if (mark->length == 0)
+        return;
+    std::vector<char16_t> units;
+    if (mark->encoding == 1) {
+        const auto *c = static_cast<const char16_t *>(mark->chars);
+        units.assign(c, c + mark->length);
+    } else {
+        QKStringRef s = nullptr;
+        if (!QKStringCreateWithNativeChars(static_cast<const char *>(mark->chars), mark->length, s)) {
+            m_failed = true;
+            return;
+        }
+        units.resize(QKStringGetLength(s));
+        if (!units.empty())
+            QKStringGetChars(s, 0, uint32_t(units.size()), units.data());
+        QKValueRelease(s);
+    }
+    QKCustomPrinterPaint paint;
+    std::vector<QKCustomPrinterGradientStop> stops;
+    if (!makePaint(mark->fill, paint, stops)) {
+        m_failed = true;
+        return;
+    }
+    TextRunSink sink{m_driver, mark, &paint, pageTransform(), mapClip(mark->clip)};
+    bool laid_out = s_text_layout->layout(units.data(), uint32_t(units.size()), QKFontGetHandle(mark->font)->handle,
+                                          uint16_t(mark->font->getSize()), SendTextRun, &sink);
+    if (laid_out && !sink.failed)
+        return;
+    // A driver that takes no glyph runs (its font backend cannot use the platform's fonts)
+    // gets the text as pixels, like any mark it cannot draw; once it has taken a run, or when
+    // the layout itself fails, the page fails rather than print part of the text.
+    if (laid_out && sink.sent == 0) {
+        rasterizeMark(mark);
+        return;
+    }
+    m_failed = true;
+}
+
+void QKCustomPrinterContext::rasterizeMark(const QKMark *mark) {
+    QKRectangle bounds = mark->clip;
+    if (const QKGroupMark *root = getRootGroup())
+        bounds = QKRectangleIntersect(bounds, root->clip);
+    if (IsEmpty(bounds))
+        return;
+    QKGfxContextRef gfx = nullptr;
+    if (beginRasterFallback(bounds, gfx) && gfx != nullptr) {
+        QKGraphicsContext target(gfx);
+        replayMark(target, mark, nullptr, bounds);
+    }
+    endRasterFallback(0);
 }
 
 bool QKCustomPrinterContext::makePaint(const QKRecordedFill *fill, QKCustomPrinterPaint &r_paint,
@@ -688,6 +797,9 @@ void QKCustomPrinterContext::drawMark(const QKMark *mark) {
         break;
     case kQKMarkGroup:
         sendGroup(static_cast<const QKGroupMark *>(mark));
+        break;
+    case kQKMarkText:
+        sendText(static_cast<const QKTextMark *>(mark));
         break;
     case kQKMarkLink: {
         auto *m = static_cast<const QKLinkMark *>(mark);

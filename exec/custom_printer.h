@@ -14,6 +14,29 @@
 
 typedef std::vector<std::pair<std::string, std::string>> QKCustomPrinterOptions;
 
+// Text as glyph runs: the platform lays text out (fonts, fallback, shaping, visual order) and
+// hands over each run in one concrete font, positions in the units of the size from the pen
+// start. Without a layout (host builds) text marks are rasterised.
+struct QKCustomPrinterTextRun {
+    const char16_t *chars;
+    const uint16_t *clusters; // one glyph index a character
+    uint32_t char_count;
+    const QKCustomPrinterGlyph *glyphs;
+    uint32_t glyph_count;
+    void *platform_font; // the platform's font handle
+};
+typedef bool (*QKCustomPrinterTextRunCallback)(void *data, const QKCustomPrinterTextRun &run);
+struct QKCustomPrinterTextLayout {
+    // False when the text could not be laid out.
+    bool (*layout)(const char16_t *text, uint32_t length, void *platform_font, uint16_t size,
+                   QKCustomPrinterTextRunCallback callback, void *data);
+    // A job's start reads the platform's font-link lists; its end clears the layout's caches.
+    void (*job_began)();
+    void (*job_ended)();
+};
+// The platform installs its layout once; null removes it.
+void QKCustomPrinterSetTextLayout(const QKCustomPrinterTextLayout *layout);
+
 class QKCustomPrinterJob;
 
 class QKCustomPrinter : public QKPrinter {
@@ -69,6 +92,9 @@ private:
                       uint32_t point_count, bool even_odd);
     void sendImage(const QKImageMark *mark);
     void sendGroup(const QKGroupMark *mark);
+    void sendText(const QKTextMark *mark);
+    // The mark alone through the 4× fallback.
+    void rasterizeMark(const QKMark *mark);
     bool makePaint(const QKRecordedFill *fill, QKCustomPrinterPaint &r_paint,
                    std::vector<QKCustomPrinterGradientStop> &r_stops);
 

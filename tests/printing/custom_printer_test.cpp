@@ -5,6 +5,8 @@
 
 #include "exec/custom_printer.h"
 #include "graphics/gfx/image.h"
+#include "support/fake_platform_fonts.h"
+#include "text/fonts/font.h"
 #include "script/error_list.h"
 
 #include <cstdio>
@@ -100,10 +102,16 @@ public:
         return op("drawImage", "drawImage " + std::to_string(image.type) + " " + std::to_string(image.width) + "x" +
                                    std::to_string(image.height) + " " + T(t) + " " + R(clip));
     }
-    bool drawGlyphs(const QKCustomPrinterGlyph *, uint32_t, const char *, uint32_t, const uint32_t *,
-                    const QKCustomPrinterFont &, const QKCustomPrinterPaint &, const QKCustomPrinterTransform &,
-                    const QKCustomPrinterRectangle &) override {
-        return op("drawGlyphs", "drawGlyphs");
+    bool drawGlyphs(const QKCustomPrinterGlyph *glyphs, uint32_t count, const char *text, uint32_t length,
+                    const uint32_t *clusters, const QKCustomPrinterFont &font, const QKCustomPrinterPaint &paint,
+                    const QKCustomPrinterTransform &t, const QKCustomPrinterRectangle &clip) override {
+        std::string line = "drawGlyphs " + std::string(text, length) + " size " + N(font.size) + " [";
+        for (uint32_t i = 0; i < count; ++i)
+            line += (i == 0 ? "" : " ") + std::to_string(glyphs[i].index) + "@" + N(glyphs[i].x) + "," + N(glyphs[i].y);
+        line += "] clusters";
+        for (uint32_t i = 0; i < length; ++i)
+            line += " " + std::to_string(clusters[i]);
+        return op("drawGlyphs", line + " " + P(paint) + " " + T(t) + " " + R(clip));
     }
     bool anchor(const QKCustomPrinterPoint &p, const char *name) override {
         return op("anchor", "anchor " + std::string(name) + " " + N(p.x) + "," + N(p.y));
@@ -361,7 +369,7 @@ TEST_F(CustomPrinter, AFallbackTooLargeToMakeFailsThePage) {
     delete p;
 }
 
-TEST_F(CustomPrinter, TextMarksAreRasterisedUntilGlyphRunsAreShaped) {
+TEST_F(CustomPrinter, TextWithoutAPlatformFontIsRasterised) {
     QKCustomPrinter *p = make();
     ASSERT_NE(p, nullptr);
     page(p, [](QKDrawingContext &c) {
@@ -373,6 +381,120 @@ TEST_F(CustomPrinter, TextMarksAreRasterisedUntilGlyphRunsAreShaped) {
     });
     ASSERT_GE(log.calls.size(), 3u);
     EXPECT_EQ(log.calls[2], "drawImage 3 160x80 {0.25,0,0,0.25,0,0} {0,0,40,20}");
+    delete p;
+}
+
+// A platform layout that answers two runs for any text: the first two characters in one font,
+// the rest in another, glyphs 10 apart in the units of the size; or fails when told to.
+struct FakeLayout {
+    int began = 0, ended = 0;
+    bool fail = false;
+    std::vector<std::u16string> texts;
+};
+FakeLayout *g_layout = nullptr;
+
+bool FakeLayOut(const char16_t *text, uint32_t length, void *font, uint16_t size, QKCustomPrinterTextRunCallback callback,
+                void *data) {
+    g_layout->texts.emplace_back(text, length);
+    if (g_layout->fail)
+        return false;
+    std::vector<QKCustomPrinterGlyph> glyphs;
+    std::vector<uint16_t> clusters;
+    for (uint32_t i = 0; i < length; ++i) {
+        glyphs.push_back({uint32_t(text[i]), 10.0 * i, i == 0 ? -1.0 : 0.0});
+        clusters.push_back(uint16_t(i < 2 ? i : i - 2));
+    }
+    uint32_t first = length < 2 ? length : 2;
+    QKCustomPrinterTextRun a = {text, clusters.data(), first, glyphs.data(), first, font};
+    if (!callback(data, a))
+        return true;
+    QKCustomPrinterTextRun b = {text + first, clusters.data() + first, length - first, glyphs.data() + first,
+                                length - first, reinterpret_cast<void *>(0x1234)};
+    if (length > first)
+        callback(data, b);
+    return true;
+}
+void FakeBegan() { g_layout->began++; }
+void FakeEnded() { g_layout->ended++; }
+const QKCustomPrinterTextLayout kFakeLayout = {FakeLayOut, FakeBegan, FakeEnded};
+
+class CustomPrinterText : public CustomPrinter {
+protected:
+    void SetUp() override {
+        CustomPrinter::SetUp();
+        g_layout = &layout;
+        QKCustomPrinterSetTextLayout(&kFakeLayout);
+        fonts = std::make_unique<FakePlatformFonts>();
+        fonts->add("Helvetica", QKGfxTestFace::proportional(12));
+        QKNameRef face = nullptr;
+        ASSERT_TRUE(QKNameCreateWithNativeChars("Helvetica", 9, face));
+        ASSERT_TRUE(QKFontCreate(face, 0, 12, s_font));
+        QKValueRelease(face);
+        ASSERT_NE(QKFontGetHandle(s_font), nullptr);
+    }
+    void TearDown() override {
+        QKFont::release(s_font);
+        s_font = nullptr;
+        fonts.reset();
+        QKCustomPrinterSetTextLayout(nullptr);
+        g_layout = nullptr;
+        CustomPrinter::TearDown();
+    }
+    static void DrawText(QKDrawingContext &c) {
+        QKStringRef s = nullptr;
+        QKStringCreateWithCString("abcd", s);
+        c.setClip({0, 0, 100, 40});
+        c.setForeground(Rgb(0, 0, 255));
+        c.drawText(20, 30, s, s_font, false, 0, 0);
+        QKValueRelease(s);
+    }
+    static QKFont *s_font;
+    FakeLayout layout;
+    std::unique_ptr<FakePlatformFonts> fonts;
+};
+QKFont *CustomPrinterText::s_font = nullptr;
+
+TEST_F(CustomPrinterText, TextMarksReachTheDriverAsGlyphRunsAtTheirBaseline) {
+    QKCustomPrinter *p = make();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(page(p, DrawText), "00000");
+    EXPECT_EQ(layout.began, 1);
+    EXPECT_EQ(layout.ended, 1) << "the layout's caches are cleared at the job's end";
+    ASSERT_EQ(layout.texts.size(), 1u);
+    EXPECT_EQ(layout.texts[0], u"abcd");
+    std::vector<std::string> glyph_calls;
+    for (const std::string &c : log.calls)
+        if (c.rfind("drawGlyphs", 0) == 0)
+            glyph_calls.push_back(c);
+    ASSERT_EQ(glyph_calls.size(), 2u);
+    // Positions from the pen start, moved to the mark's baseline point.
+    EXPECT_EQ(glyph_calls[0], "drawGlyphs ab size 12 [97@20,29 98@30,30] clusters 0 1 {1,0,0,1} "
+                              "{1,0,0,1,0,0} {0,0,100,40}");
+    EXPECT_EQ(glyph_calls[1], "drawGlyphs cd size 12 [99@40,30 100@50,30] clusters 0 1 {1,0,0,1} "
+                              "{1,0,0,1,0,0} {0,0,100,40}");
+    for (const std::string &c : log.calls)
+        EXPECT_EQ(c.rfind("drawImage", 0), std::string::npos) << "text rasterised: " << c;
+    delete p;
+}
+
+TEST_F(CustomPrinterText, ADriverRefusingGlyphRunsGetsTheTextAsPixels) {
+    log.fail.insert("drawGlyphs");
+    QKCustomPrinter *p = make();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(page(p, DrawText), "00000");
+    bool image = false;
+    for (const std::string &c : log.calls)
+        image = image || c.rfind("drawImage 3 400x160", 0) == 0;
+    EXPECT_TRUE(image) << "the refused text did not come as pixels";
+    delete p;
+}
+
+TEST_F(CustomPrinterText, ALayoutThatFailsFailsThePageRatherThanLoseTheText) {
+    layout.fail = true;
+    QKCustomPrinter *p = make();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(page(p, DrawText), "00300");
+    EXPECT_EQ(layout.ended, 1);
     delete p;
 }
 

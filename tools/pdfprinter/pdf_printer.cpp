@@ -6,6 +6,9 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#if defined(_WIN32) && defined(CAIRO_HAS_WIN32_FONT)
+#include <cairo-win32.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,19 @@
 #include <vector>
 
 namespace {
+
+// A new face for the platform's font handle (a GDI font on Windows), or none.
+cairo_font_face_t *FaceOfPlatformFont(void *font) {
+#if defined(_WIN32) && defined(CAIRO_HAS_WIN32_FONT)
+    cairo_font_face_t *face = cairo_win32_font_face_create_for_hfont(static_cast<HFONT>(font));
+    if (cairo_font_face_status(face) == CAIRO_STATUS_SUCCESS)
+        return face;
+    cairo_font_face_destroy(face);
+#else
+    (void)font;
+#endif
+    return nullptr;
+}
 
 const cairo_operator_t kOperators[23] = {
     CAIRO_OPERATOR_SOURCE,      CAIRO_OPERATOR_DEST,       CAIRO_OPERATOR_OVER,        CAIRO_OPERATOR_DEST_OVER,
@@ -199,9 +215,13 @@ public:
     bool drawGlyphs(const QKCustomPrinterGlyph *glyphs, uint32_t count, const char *text, uint32_t length,
                     const uint32_t *, const QKCustomPrinterFont &font, const QKCustomPrinterPaint &paint,
                     const QKCustomPrinterTransform &t, const QKCustomPrinterRectangle &c) override {
-        // The platform font face comes with the glyph runs of the font-linking layout; without
-        // one there is nothing to show the glyphs in.
+        // The engine hands the platform's font handle with each run; a cairo without that
+        // platform's font backend has no face for it, and the run is refused (the engine then
+        // sends the text as pixels).
         if (m_cr == nullptr || font.platform_font == nullptr || glyphs == nullptr)
+            return false;
+        cairo_font_face_t *face = FaceOfPlatformFont(font.platform_font);
+        if (face == nullptr)
             return false;
         std::vector<cairo_glyph_t> g(count);
         for (uint32_t i = 0; i < count; ++i)
@@ -209,7 +229,8 @@ public:
         cairo_save(m_cr);
         clip(c);
         transform(t);
-        cairo_set_font_face(m_cr, static_cast<cairo_font_face_t *>(font.platform_font));
+        cairo_set_font_face(m_cr, face);
+        cairo_font_face_destroy(face);
         cairo_set_font_size(m_cr, font.size);
         bool ok = source(paint);
         if (ok)

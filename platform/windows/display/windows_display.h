@@ -188,6 +188,7 @@ public:
                         const QKPoint *image_offset) override;                   // 108
     // Shows, changes or removes the status icon (windows_menus.cpp).
     void setStatusIcon(uint32_t image_id, QKStringRef menu, QKStringRef tooltip) override; // 93
+    QKPrinter *createPrinter() override;                                         // 95
     bool listPrinters(QKStringRef &r_text) override;                             // 96
     QKScriptEnvironment *createScriptEnvironment(QKStringRef language) override;  // 109 (windows_script_environment.cpp)
     // The clipboard over OLE (windows_clipboard.cpp): a set keeps its data object until

@@ -10,6 +10,8 @@
 #include "graphics/gfx/text.h"
 #include "runtime/engine_state.h"
 #include "platform/windows/display/windows_display.h"
+#include "platform/windows/display/windows_printer.h"
+#include "runtime/globals.h"
 #include "platform/windows/system_wrappers.h"
 #include "platform/windows/windows_strings.h"
 #include "platform/services/resolved_paths.h"
@@ -353,9 +355,12 @@ int CALLBACK AddFaceSize(const LOGFONTW *font, const TEXTMETRICW *, DWORD type, 
     return state.list.failed ? 0 : 1;
 }
 
-// Minimal form (printing): printer devices are not built; the printer's faces are
-// enumerated on the display's context.
+// The printer's faces come from its own device context; without a Windows printer (or a
+// context for it) the display's stand in.
 HDC PrinterDC() {
+    if (auto *printer = dynamic_cast<QKWindowsPrinter *>(QKprinter))
+        if (HDC dc = printer->getDeviceContext())
+            return dc;
     return DisplayDC();
 }
 
