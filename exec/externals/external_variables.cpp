@@ -268,6 +268,40 @@ QKExternalError QKExternalTextToInteger(const char *text, uint32_t length, bool 
     return kQKExternalErrorNone;
 }
 
+// Digits with at most one point and at most 15 digits in all, then only spaces: the digits
+// as a whole number are exact in a double, and so is 10 to the power of the fraction's
+// length, so their quotient is the correctly rounded value strtod gives. Anything else (an
+// exponent, more digits, "inf") is left to strtod.
+static bool ReadPlainDecimal(const char *text, uint32_t length, double &r_value) {
+    static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t whole = 0;
+    uint32_t digits = 0, fraction = 0, i = 0;
+    bool point = false;
+    if (length > 383)
+        return false;
+    for (; i < length; i++) {
+        char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15)
+                return false;
+            whole = whole * 10 + uint64_t(c - '0');
+            fraction += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return false;
+    while (i < length && IsSpace(text[i]))
+        i++;
+    if (i != length)
+        return false;
+    r_value = double(whole) / kPowers[fraction];
+    return true;
+}
+
 QKExternalError QKExternalTextToReal(const char *text, uint32_t length, bool octal, double &r_value) {
     uint32_t i = 0;
     while (i < length && IsSpace(text[i]))
@@ -286,6 +320,11 @@ QKExternalError QKExternalTextToReal(const char *text, uint32_t length, bool oct
         if (inner_sign)
             return kQKExternalErrorNotANumber;
         r_value = negative ? -double(value) : double(value);
+        return kQKExternalErrorNone;
+    }
+    double quick = 0;
+    if (ReadPlainDecimal(text + i, length - i, quick)) {
+        r_value = negative ? -quick : quick;
         return kQKExternalErrorNone;
     }
     // At most 383 characters are read, in the C locale's form.
@@ -452,6 +491,22 @@ static QKExternalError NativeText(QKStringRef text, char *&r_chars, uint32_t &r_
                                                                        : kQKExternalErrorOutOfMemory;
 }
 
+static QKExternalError ReadNumber(const char *chars, uint32_t length, uint32_t options, uint32_t form, void *p) {
+    if (form == kQKExternalFormReal) {
+        double real = 0;
+        QKExternalError error = QKExternalTextToReal(chars, length, OctalApplies(options), real);
+        if (error == kQKExternalErrorNone)
+            *static_cast<double *>(p) = real;
+        return error;
+    }
+    uint32_t bits = 0;
+    QKExternalError error =
+        QKExternalTextToInteger(chars, length, OctalApplies(options), form == kQKExternalFormInteger, bits);
+    if (error == kQKExternalErrorNone)
+        *static_cast<uint32_t *>(p) = bits;
+    return error;
+}
+
 static QKExternalError FetchNumber(QKValueRef value, uint32_t options, uint32_t form, void *p) {
     bool is_number = value != nullptr && value != kQKNull && QKValueGetTypeCode(value) == kQKValueTypeCodeNumber;
     if (form == kQKExternalFormReal) {
@@ -474,6 +529,14 @@ static QKExternalError FetchNumber(QKValueRef value, uint32_t options, uint32_t 
         }
         return kQKExternalErrorNone;
     }
+    // A string held as native characters is read in place: its text is its native form.
+    if (value != nullptr && value != kQKNull && QKValueGetTypeCode(value) == kQKValueTypeCodeString &&
+        QKStringIsNative(static_cast<QKStringRef>(value))) {
+        uint32_t length = 0;
+        const char *chars = QKStringGetNativeCharsAndLength(static_cast<QKStringRef>(value), length);
+        if (chars != nullptr)
+            return ReadNumber(chars, length, options, form, p);
+    }
     QKStringRef text = nullptr;
     QKExternalError error = ValueText(value, options, text);
     if (error != kQKExternalErrorNone)
@@ -482,19 +545,8 @@ static QKExternalError FetchNumber(QKValueRef value, uint32_t options, uint32_t 
     uint32_t length = 0;
     error = NativeText(text, chars, length);
     QKValueRelease(text);
-    if (error == kQKExternalErrorNone) {
-        if (form == kQKExternalFormReal) {
-            double real = 0;
-            error = QKExternalTextToReal(chars, length, OctalApplies(options), real);
-            if (error == kQKExternalErrorNone)
-                *static_cast<double *>(p) = real;
-        } else {
-            uint32_t bits = 0;
-            error = QKExternalTextToInteger(chars, length, OctalApplies(options), form == kQKExternalFormInteger, bits);
-            if (error == kQKExternalErrorNone)
-                *static_cast<uint32_t *>(p) = bits;
-        }
-    }
+    if (error == kQKExternalErrorNone)
+        error = ReadNumber(chars, length, options, form, p);
     std::free(chars);
     return error;
 }
