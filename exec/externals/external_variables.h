@@ -21,6 +21,10 @@ struct QKExternalVariable_ {
     // Borrowed; null when there is none (a detached reference).
     virtual QKValueRef getValue() = 0;
     virtual bool setValue(QKValueRef value) = 0;
+    // A number held without a value record (a script variable's double, a stored real),
+    // read and written without making one: the handler call's common case.
+    virtual bool getNumber(double &r_number) = 0;
+    virtual bool setNumber(double number) = 0;
 
     uint32_t references = 1;
     char *cached = nullptr;
