@@ -11,6 +11,7 @@
 
 #include "exec/externals/plugin_abi.h"
 #include "foundation/foundation.h"
+#include "stacks/externals_host.h"
 
 class QKObject;
 class QKParameter;
@@ -71,6 +72,8 @@ public:
     uint32_t getHandlerCount() const { return m_handler_count; }
 
 private:
+    // First, for the message path's inline test (QKExternalHostMayHandle).
+    QKExternalHandlerFilter m_filter;
     struct Entry {
         QKNameRef name;
         uint16_t external;
@@ -88,12 +91,9 @@ private:
     uint32_t m_handler_capacity = 0;
     uint32_t m_calls = 0;
     bool m_destroy_pending = false;
-    // Two bits a key in 8,192: a message that no entry has is most often turned away here,
-    // without the search (an unhandled message passes every stack on its path).
-    static constexpr uint32_t kFilterWords = 128;
-    uint64_t m_filter[kFilterWords] = {};
-    void addToFilter(QKNameRef key);
-    bool mayHold(QKNameRef key) const;
+
+public:
+    static void checkLayout();
 };
 
 // The most externals one table holds: the entries' external index is 16 bits.
