@@ -75,11 +75,33 @@ char Upper(char c) {
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
+// ASCII reads the same as native text and as UTF-8: such text takes the plain copy.
+bool IsASCII(const char *text, uint32_t length) {
+    uint8_t any = 0;
+    for (uint32_t i = 0; i < length; i++)
+        any |= uint8_t(text[i]);
+    return any < 0x80;
+}
+
 bool MakeString(const char *text, bool utf8, QKStringRef &r_string) {
     if (text == nullptr)
         return false;
-    return utf8 ? QKStringCreateWithBytes(text, uint32_t(std::strlen(text)), kQKStringEncodingUTF8, false, r_string)
-                : QKStringCreateWithCString(text, r_string);
+    size_t length = std::strlen(text);
+    if (length > UINT32_MAX)
+        return false;
+    if (!utf8 || IsASCII(text, uint32_t(length)))
+        return QKStringCreateWithNativeChars(text, uint32_t(length), r_string);
+    return QKStringCreateWithBytes(text, uint32_t(length), kQKStringEncodingUTF8, false, r_string);
+}
+
+// A malloc'd, terminated copy.
+char *CopyChars(const char *chars, uint32_t length) {
+    char *copy = static_cast<char *>(std::malloc(size_t(length) + 1));
+    if (copy == nullptr)
+        return nullptr;
+    std::memcpy(copy, chars, length);
+    copy[length] = 0;
+    return copy;
 }
 
 bool MakeStringWithLength(const char *text, uint32_t length, bool utf8, QKStringRef &r_string) {
@@ -90,6 +112,12 @@ bool MakeStringWithLength(const char *text, uint32_t length, bool utf8, QKString
 }
 
 char *ToCString(QKStringRef string, bool utf8) {
+    if (QKStringIsNative(string)) {
+        uint32_t length = 0;
+        const char *chars = QKStringGetNativeCharsAndLength(string, length);
+        if (chars != nullptr && IsASCII(chars, length))
+            return CopyChars(chars, length);
+    }
     char *text = nullptr;
     bool made = utf8 ? QKStringConvertToUTF8String(string, text) : QKStringNormalizeAndConvertToCString(string, text);
     return made ? text : nullptr;
@@ -751,6 +779,36 @@ bool ExternalV0::prepare() {
     return true;
 }
 
+// An argument as the handler's C string: evaluated, converted to a string by the call's
+// context, then to the call's encoding. A whole number under a number format that writes it
+// as its digits, and ASCII text, are written directly, without the value records between.
+char *ArgumentText(QKExecutionContext &ctx, QKParameter *p, bool utf8) {
+    QKExecValue record = kQKExecValueNone;
+    if (!p->evalExecValue(ctx, record))
+        return nullptr;
+    if (record.kind == kQKExecValueKindDouble && ctx.writesRealAsInteger(record.double_value)) {
+        int64_t whole = int64_t(record.double_value);
+        uint64_t magnitude = whole < 0 ? uint64_t(-whole) : uint64_t(whole);
+        char digits[16];
+        uint32_t at = sizeof digits;
+        do {
+            digits[--at] = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (whole < 0)
+            digits[--at] = '-';
+        return CopyChars(digits + at, uint32_t(sizeof digits - at));
+    }
+    QKValueRef value = nullptr;
+    QKStringRef text = nullptr;
+    char *result = nullptr;
+    if (QKExecValueToValue(ctx, record.kind, &record, value) && ctx.convertToString(value, text))
+        result = ToCString(text, utf8);
+    QKValueReleaseAny(value);
+    QKValueReleaseAny(text);
+    return result;
+}
+
 struct V0Call {
     QKExternalV0HandlerFunction function;
     char **argv;
@@ -770,19 +828,17 @@ uint32_t ExternalV0::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
     uint32_t argc = 0;
     for (QKParameter *p = parameters; p != nullptr; p = p->next)
         argc++;
-    char **argv = static_cast<char **>(std::calloc(size_t(argc) + 1, sizeof(char *)));
+    // A few arguments fit the frame; more take one block.
+    char *inline_argv[9] = {};
+    char **argv = argc < 9 ? inline_argv : static_cast<char **>(std::calloc(size_t(argc) + 1, sizeof(char *)));
     if (argv == nullptr)
         return kQKExecutionStatusError;
     bool ok = true;
     uint32_t made = 0;
     for (QKParameter *p = parameters; ok && p != nullptr; p = p->next) {
-        QKValueRef value = nullptr;
-        QKStringRef text = nullptr;
-        ok = p->eval(ctx, value) && ctx.convertToString(value, text) && (argv[made] = ToCString(text, utf8)) != nullptr;
+        ok = (argv[made] = ArgumentText(ctx, p, utf8)) != nullptr;
         if (ok)
             made++;
-        QKValueReleaseAny(value);
-        QKValueReleaseAny(text);
     }
     uint32_t status = kQKExecutionStatusError;
     if (ok) {
@@ -812,11 +868,10 @@ uint32_t ExternalV0::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
             QKValueRelease(hint);
         } else {
             QKStringRef result = nullptr;
-            QKExecutionContext result_ctx(object);
             if (call.result != nullptr && MakeString(call.result, utf8, result))
-                result_ctx.setTheResultToValue(result);
+                ctx.setTheResultToValue(result);
             else
-                result_ctx.setTheResultToEmpty();
+                ctx.setTheResultToEmpty();
             QKValueReleaseAny(result);
             status = call.pass != 0 ? kQKExecutionStatusPass : kQKExecutionStatusNormal;
         }
@@ -831,7 +886,8 @@ uint32_t ExternalV0::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
     }
     while (made > 0)
         std::free(argv[--made]);
-    std::free(argv);
+    if (argv != inline_argv)
+        std::free(argv);
     return status;
 }
 
