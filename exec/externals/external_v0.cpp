@@ -555,9 +555,15 @@ char *ConvertRect(const void *a1, const void *a2, bool to_screen, int32_t *ret) 
 // ---------------------------------------------------------------------------------------
 // Libraries and text conversions.
 
+// The loader's path rules: a relative path is never tried against the current folder,
+// where a library planted beside an elevated installer's documents would load.
 char *LoadLibrary(const void *a1, const void *a2, int32_t *ret) {
-    void *module = QKModuleLoad(static_cast<const char *>(a1));
-    if (module == nullptr || a2 == nullptr)
+    QKStringRef path = nullptr;
+    if (a2 == nullptr || !MakeString(static_cast<const char *>(a1), false, path))
+        return Fail(ret);
+    void *module = QKExternalLoadLibrary(path);
+    QKValueRelease(path);
+    if (module == nullptr)
         return Fail(ret);
     *static_cast<void **>(const_cast<void *>(a2)) = module;
     return Succeed(ret);

@@ -122,6 +122,10 @@ static void *LoadLibraryByName(QKStringRef name) {
     return LoadBesideEngine(name);
 }
 
+void *QKExternalLoadLibrary(QKStringRef name) {
+    return LoadLibraryByName(name);
+}
+
 static QKExternal *Probe(void *module) {
     QKSystemServices *services = QKSystemGetServices();
     auto exports = [&](const char *symbol) {

@@ -46,6 +46,10 @@ public:
 // A referenced external, or null: the library mapping, the path rules, the probe, prepare
 // and initialize.
 QKExternal *QKExternalLoad(QKStringRef name);
+// A code library by the loader's path rules (the mapping, absolute paths as named, other
+// paths with a folder beside the engine only, bare names through the platform's restricted
+// search); null when it does not load. The old generation's entry 51 loads through it too.
+void *QKExternalLoadLibrary(QKStringRef name);
 // At engine close: every external leaves the list and is destroyed, newest first, without
 // finalize; the libraries stay loaded.
 void QKExternalsShutdown();
