@@ -115,6 +115,37 @@ TEST_F(ExternalsTest, FetchingRealsFromText) {
     }
 }
 
+// Plain decimals take a reader of their own: every one must read as strtod reads it, bit
+// for bit, whatever its digits, point, sign and spaces; longer ones and exponents too.
+TEST_F(ExternalsTest, DecimalTextReadsAsStrtodReadsIt) {
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&](uint32_t below) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(seed >> 33) % below;
+    };
+    const char *tails[] = {"", "", "", " ", "  ", "e3", "e-7"};
+    for (int i = 0; i < 20000; i++) {
+        std::string text = next(4) == 0 ? " " : "";
+        text += next(3) == 0 ? "-" : next(5) == 0 ? "+" : "";
+        uint32_t digits = 1 + next(18), point = next(digits + 2);
+        for (uint32_t d = 0; d < digits; d++) {
+            if (d == point)
+                text += '.';
+            text += char('0' + (next(4) == 0 ? 9 : next(10)));
+        }
+        if (point == digits)
+            text += '.';
+        text += tails[next(7)];
+        SCOPED_TRACE(text);
+        double ours = -1, theirs = std::strtod(text.c_str(), nullptr);
+        ASSERT_EQ(QKExternalTextToReal(text.data(), uint32_t(text.size()), false, ours), 0u);
+        uint64_t a = 0, b = 0;
+        std::memcpy(&a, &ours, sizeof a);
+        std::memcpy(&b, &theirs, sizeof b);
+        ASSERT_EQ(a, b) << ours << " against " << theirs;
+    }
+}
+
 TEST_F(ExternalsTest, FetchingFromNumberValues) {
     struct Case {
         double number;
