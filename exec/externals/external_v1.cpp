@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "exec/externals/external_variables.h"
 #include "exec/externals/externals.h"
@@ -129,14 +130,28 @@ void ExternalV1::finalize() {
 
 // The argument variable of one parameter: a reference on a variable passed by reference,
 // a copy of a keyed container's element, else a temporary holding the value.
-QKExternalVariable *ArgumentOf(QKExecutionContext &ctx, QKParameter *parameter) {
+// The context is made when a conversion needs one: most arguments are held values.
+QKExternalVariable *ArgumentOf(std::optional<QKExecutionContext> &ctx, QKObject *object, QKParameter *parameter) {
+    const QKExecValue &held = parameter->getExecValue();
+    if (parameter->variable == nullptr && parameter->container == nullptr) {
+        if (held.kind == kQKExecValueKindDouble) {
+            QKExternalVariable *made = QKExternalTemporaryVariableCreate(kQKEmptyString);
+            if (made != nullptr)
+                made->setNumber(held.double_value);
+            return made;
+        }
+        if (QKExecValueIsValueKind(held.kind) && held.valueref != nullptr)
+            return QKExternalTemporaryVariableCreate(held.valueref);
+    }
+    if (!ctx)
+        ctx.emplace(object);
     if (parameter->variable != nullptr)
         return QKExternalReferenceVariableCreate(parameter->variable);
     if (parameter->container != nullptr) {
         if (parameter->container->key_count == 0)
             return QKExternalReferenceVariableCreate(parameter->container->variable);
         QKValueRef value = nullptr;
-        QKExecutionContext fresh(ctx.object);
+        QKExecutionContext fresh(object);
         if (!parameter->container->copyValue(fresh, value))
             return nullptr;
         QKExternalVariable *made = QKExternalTemporaryVariableCreate(value);
@@ -144,7 +159,7 @@ QKExternalVariable *ArgumentOf(QKExecutionContext &ctx, QKParameter *parameter) 
         return made;
     }
     QKValueRef value = nullptr;
-    if (!parameter->eval(ctx, value))
+    if (!parameter->eval(*ctx, value))
         return nullptr;
     QKExternalVariable *made = QKExternalTemporaryVariableCreate(value);
     QKValueRelease(value);
@@ -170,7 +185,7 @@ uint32_t ExternalV1::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
         QKValueReleaseAny(name);
         return kQKExecutionStatusError;
     }
-    QKExecutionContext ctx(object);
+    std::optional<QKExecutionContext> ctx;
     uint32_t argc = 0;
     for (QKParameter *p = parameters; p != nullptr; p = p->next)
         argc++;
@@ -182,7 +197,7 @@ uint32_t ExternalV1::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
     QKExternalVariableRef *argv = argc > 8 ? static_cast<QKExternalVariableRef *>(block) : inline_argv;
     uint32_t i = 0;
     for (QKParameter *p = parameters; p != nullptr; p = p->next)
-        argv[i++] = ArgumentOf(ctx, p);
+        argv[i++] = ArgumentOf(ctx, object, p);
     QKExternalVariable *result = QKExternalTemporaryVariableCreate(kQKEmptyString);
     ItOfCall it = {QKcurrentcontext, nullptr};
     ItOfCall *old_it = s_it;
@@ -200,16 +215,20 @@ uint32_t ExternalV1::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
             QKExternalThrowException(getName(), code);
         } else if (call.answer != 0) {
             // A number goes into "the result" as a plain double, as a script's return puts it.
+            // Writing "the result" reads nothing of a context: any one serves.
+            static QKExecutionContext s_writer;
             double number = 0;
             if (result->getNumber(number))
-                ctx.setTheResultToReal(number);
+                s_writer.setTheResultToReal(number);
             else
-                ctx.setTheResultToValue(result->getValue());
+                s_writer.setTheResultToValue(result->getValue());
             status = kQKExecutionStatusNormal;
         } else {
             QKStringRef hint = nullptr;
             QKValueRef value = result->getValue();
-            if (value == nullptr || !ctx.convertToString(value, hint))
+            if (!ctx)
+                ctx.emplace(object);
+            if (value == nullptr || !ctx->convertToString(value, hint))
                 hint = QKValueRetain(kQKEmptyString);
             QKExternalThrow(kQKExecErrorExternalFailed, hint);
             QKValueRelease(hint);
