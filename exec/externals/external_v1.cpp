@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <optional>
 
 #include "exec/externals/external_variables.h"
 #include "exec/externals/externals.h"
@@ -130,8 +129,35 @@ void ExternalV1::finalize() {
 
 // The argument variable of one parameter: a reference on a variable passed by reference,
 // a copy of a keyed container's element, else a temporary holding the value.
-// The context is made when a conversion needs one: most arguments are held values.
-QKExternalVariable *ArgumentOf(std::optional<QKExecutionContext> &ctx, QKObject *object, QKParameter *parameter) {
+// A context on the object, made when a conversion first needs one: most calls need none,
+// and making one (or clearing the room for one, as std::optional does) costs a tenth of
+// the call.
+class LazyContext {
+public:
+    explicit LazyContext(QKObject *object) : m_object(object) {}
+    ~LazyContext() {
+        if (m_made)
+            std::launder(reinterpret_cast<QKExecutionContext *>(m_storage))->~QKExecutionContext();
+    }
+    LazyContext(const LazyContext &) = delete;
+    LazyContext &operator=(const LazyContext &) = delete;
+    QKExecutionContext &get() {
+        if (!m_made) {
+            new (m_storage) QKExecutionContext(m_object);
+            m_made = true;
+        }
+        return *std::launder(reinterpret_cast<QKExecutionContext *>(m_storage));
+    }
+    QKObject *object() const { return m_object; }
+
+private:
+    alignas(QKExecutionContext) unsigned char m_storage[sizeof(QKExecutionContext)];
+    QKObject *m_object;
+    bool m_made = false;
+};
+
+// Most arguments are held values, which need no context.
+QKExternalVariable *ArgumentOf(LazyContext &ctx, QKParameter *parameter) {
     const QKExecValue &held = parameter->getExecValue();
     if (parameter->variable == nullptr && parameter->container == nullptr) {
         if (held.kind == kQKExecValueKindDouble) {
@@ -143,15 +169,13 @@ QKExternalVariable *ArgumentOf(std::optional<QKExecutionContext> &ctx, QKObject 
         if (QKExecValueIsValueKind(held.kind) && held.valueref != nullptr)
             return QKExternalTemporaryVariableCreate(held.valueref);
     }
-    if (!ctx)
-        ctx.emplace(object);
     if (parameter->variable != nullptr)
         return QKExternalReferenceVariableCreate(parameter->variable);
     if (parameter->container != nullptr) {
         if (parameter->container->key_count == 0)
             return QKExternalReferenceVariableCreate(parameter->container->variable);
         QKValueRef value = nullptr;
-        QKExecutionContext fresh(object);
+        QKExecutionContext fresh(ctx.object());
         if (!parameter->container->copyValue(fresh, value))
             return nullptr;
         QKExternalVariable *made = QKExternalTemporaryVariableCreate(value);
@@ -159,7 +183,7 @@ QKExternalVariable *ArgumentOf(std::optional<QKExecutionContext> &ctx, QKObject 
         return made;
     }
     QKValueRef value = nullptr;
-    if (!parameter->eval(*ctx, value))
+    if (!parameter->eval(ctx.get(), value))
         return nullptr;
     QKExternalVariable *made = QKExternalTemporaryVariableCreate(value);
     QKValueRelease(value);
@@ -185,7 +209,7 @@ uint32_t ExternalV1::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
         QKValueReleaseAny(name);
         return kQKExecutionStatusError;
     }
-    std::optional<QKExecutionContext> ctx;
+    LazyContext ctx(object);
     uint32_t argc = 0;
     for (QKParameter *p = parameters; p != nullptr; p = p->next)
         argc++;
@@ -197,7 +221,7 @@ uint32_t ExternalV1::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
     QKExternalVariableRef *argv = argc > 8 ? static_cast<QKExternalVariableRef *>(block) : inline_argv;
     uint32_t i = 0;
     for (QKParameter *p = parameters; p != nullptr; p = p->next)
-        argv[i++] = ArgumentOf(ctx, object, p);
+        argv[i++] = ArgumentOf(ctx, p);
     QKExternalVariable *result = QKExternalTemporaryVariableCreate(kQKEmptyString);
     ItOfCall it = {QKcurrentcontext, nullptr};
     ItOfCall *old_it = s_it;
@@ -226,9 +250,7 @@ uint32_t ExternalV1::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
         } else {
             QKStringRef hint = nullptr;
             QKValueRef value = result->getValue();
-            if (!ctx)
-                ctx.emplace(object);
-            if (value == nullptr || !ctx->convertToString(value, hint))
+            if (value == nullptr || !ctx.get().convertToString(value, hint))
                 hint = QKValueRetain(kQKEmptyString);
             QKExternalThrow(kQKExecErrorExternalFailed, hint);
             QKValueRelease(hint);
