@@ -785,30 +785,53 @@ bool ExternalV0::prepare() {
     return true;
 }
 
+// The digits of a whole number within 32 bits (minus zero is "0").
+char *WholeNumberText(double number) {
+    int64_t whole = int64_t(number);
+    uint64_t magnitude = whole < 0 ? uint64_t(-whole) : uint64_t(whole);
+    char digits[16];
+    uint32_t at = sizeof digits;
+    do {
+        digits[--at] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (whole < 0)
+        digits[--at] = '-';
+    return CopyChars(digits + at, uint32_t(sizeof digits - at));
+}
+
 // An argument as the handler's C string: evaluated, converted to a string by the call's
 // context, then to the call's encoding. A whole number under a number format that writes it
 // as its digits, and ASCII text, are written directly, without the value records between.
-char *ArgumentText(QKExecutionContext &ctx, QKParameter *p, bool utf8) {
+char *ArgumentText(QKExternalLazyContext &ctx, QKParameter *p, bool utf8) {
+    // A held value, or a whole variable's (what evaluating its reference gives), read in
+    // place: the number format is the fresh context's, which any fresh context has.
+    static const QKExecutionContext s_defaults;
+    const QKExecValue *held = nullptr;
+    if (p->variable == nullptr && p->container == nullptr && p->value.kind != kQKExecValueKindNone)
+        held = &p->value;
+    else if (p->variable != nullptr && !p->variable->isUnset())
+        held = &p->variable->getExecValue();
+    if (held != nullptr && held->kind == kQKExecValueKindDouble && s_defaults.writesRealAsInteger(held->double_value))
+        return WholeNumberText(held->double_value);
+    if (held != nullptr && p->variable == nullptr && QKExecValueIsValueKind(held->kind) && held->valueref != nullptr &&
+        QKValueGetTypeCode(held->valueref) == kQKValueTypeCodeString &&
+        QKStringIsNative(static_cast<QKStringRef>(held->valueref))) {
+        uint32_t length = 0;
+        const char *chars = QKStringGetNativeCharsAndLength(static_cast<QKStringRef>(held->valueref), length);
+        if (chars != nullptr && IsASCII(chars, length))
+            return CopyChars(chars, length);
+    }
     QKExecValue record = kQKExecValueNone;
-    if (!p->evalExecValue(ctx, record))
+    if (!p->evalExecValue(ctx.get(), record))
         return nullptr;
-    if (record.kind == kQKExecValueKindDouble && ctx.writesRealAsInteger(record.double_value)) {
-        int64_t whole = int64_t(record.double_value);
-        uint64_t magnitude = whole < 0 ? uint64_t(-whole) : uint64_t(whole);
-        char digits[16];
-        uint32_t at = sizeof digits;
-        do {
-            digits[--at] = char('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (whole < 0)
-            digits[--at] = '-';
-        return CopyChars(digits + at, uint32_t(sizeof digits - at));
+    if (record.kind == kQKExecValueKindDouble && ctx.get().writesRealAsInteger(record.double_value)) {
+        return WholeNumberText(record.double_value);
     }
     QKValueRef value = nullptr;
     QKStringRef text = nullptr;
     char *result = nullptr;
-    if (QKExecValueToValue(ctx, record.kind, &record, value) && ctx.convertToString(value, text))
+    if (QKExecValueToValue(ctx.get(), record.kind, &record, value) && ctx.get().convertToString(value, text))
         result = ToCString(text, utf8);
     QKValueReleaseAny(value);
     QKValueReleaseAny(text);
@@ -830,7 +853,7 @@ uint32_t ExternalV0::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
     if ((kind == 2 && letter != 'F') || (kind == 1 && letter != 'C'))
         return kQKExecutionStatusNotHandled;
     bool utf8 = IsUTF8Letter(record.type[0]);
-    QKExecutionContext ctx(object);
+    QKExternalLazyContext ctx(object);
     uint32_t argc = 0;
     for (QKParameter *p = parameters; p != nullptr; p = p->next)
         argc++;
@@ -874,10 +897,12 @@ uint32_t ExternalV0::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
             QKValueRelease(hint);
         } else {
             QKStringRef result = nullptr;
+            // Writing "the result" reads nothing of a context: any one serves.
+            static QKExecutionContext s_writer;
             if (call.result != nullptr && MakeString(call.result, utf8, result))
-                ctx.setTheResultToValue(result);
+                s_writer.setTheResultToValue(result);
             else
-                ctx.setTheResultToEmpty();
+                s_writer.setTheResultToEmpty();
             QKValueReleaseAny(result);
             status = call.pass != 0 ? kQKExecutionStatusPass : kQKExecutionStatusNormal;
         }

@@ -129,35 +129,8 @@ void ExternalV1::finalize() {
 
 // The argument variable of one parameter: a reference on a variable passed by reference,
 // a copy of a keyed container's element, else a temporary holding the value.
-// A context on the object, made when a conversion first needs one: most calls need none,
-// and making one (or clearing the room for one, as std::optional does) costs a tenth of
-// the call.
-class LazyContext {
-public:
-    explicit LazyContext(QKObject *object) : m_object(object) {}
-    ~LazyContext() {
-        if (m_made)
-            std::launder(reinterpret_cast<QKExecutionContext *>(m_storage))->~QKExecutionContext();
-    }
-    LazyContext(const LazyContext &) = delete;
-    LazyContext &operator=(const LazyContext &) = delete;
-    QKExecutionContext &get() {
-        if (!m_made) {
-            new (m_storage) QKExecutionContext(m_object);
-            m_made = true;
-        }
-        return *std::launder(reinterpret_cast<QKExecutionContext *>(m_storage));
-    }
-    QKObject *object() const { return m_object; }
-
-private:
-    alignas(QKExecutionContext) unsigned char m_storage[sizeof(QKExecutionContext)];
-    QKObject *m_object;
-    bool m_made = false;
-};
-
 // Most arguments are held values, which need no context.
-QKExternalVariable *ArgumentOf(LazyContext &ctx, QKParameter *parameter) {
+QKExternalVariable *ArgumentOf(QKExternalLazyContext &ctx, QKParameter *parameter) {
     const QKExecValue &held = parameter->getExecValue();
     if (parameter->variable == nullptr && parameter->container == nullptr) {
         if (held.kind == kQKExecValueKindDouble) {
@@ -209,7 +182,7 @@ uint32_t ExternalV1::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
         QKValueReleaseAny(name);
         return kQKExecutionStatusError;
     }
-    LazyContext ctx(object);
+    QKExternalLazyContext ctx(object);
     uint32_t argc = 0;
     for (QKParameter *p = parameters; p != nullptr; p = p->next)
         argc++;
