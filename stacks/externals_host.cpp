@@ -36,6 +36,13 @@ QKExternalHandlerList *QKExternalHostLoadLines(QKStringRef lines) {
     return nullptr;
 }
 
+uint32_t QKExternalHostHandle(QKExternalHandlerList *list, QKObject *object, uint8_t kind, QKNameRef name,
+                              QKParameter *parameters) {
+    if (list == nullptr || s_host == nullptr)
+        return kQKExecutionStatusNotHandled;
+    return s_host->handle(list, object, kind, name, parameters);
+}
+
 void QKExternalHostDestroy(QKExternalHandlerList *list) {
     if (list != nullptr && s_host != nullptr)
         s_host->destroy(list);

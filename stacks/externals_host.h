@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "foundation/foundation.h"
-#include "script/execution_context.h"
 
 class QKExternalHandlerList;
 class QKObject;
@@ -68,13 +67,8 @@ const QKExternalHost *QKExternalHostGet();
 // A table loaded with each non-empty line of the text in order; null when none of them
 // registered a handler (or there is no host).
 QKExternalHandlerList *QKExternalHostLoadLines(QKStringRef lines);
-// The table's answer for a message; 10 without a table or a host. Inline: every message a
-// table may hold comes through here.
-inline uint32_t QKExternalHostHandle(QKExternalHandlerList *list, QKObject *object, uint8_t kind, QKNameRef name,
-                                     QKParameter *parameters) {
-    const QKExternalHost *host = QKExternalHostGet();
-    if (list == nullptr || host == nullptr)
-        return kQKExecutionStatusNotHandled;
-    return host->handle(list, object, kind, name, parameters);
-}
+// The table's answer for a message; 10 without a table or a host. Out of line: the
+// message path's own code stays small for the messages that never come here.
+uint32_t QKExternalHostHandle(QKExternalHandlerList *list, QKObject *object, uint8_t kind, QKNameRef name,
+                              QKParameter *parameters);
 void QKExternalHostDestroy(QKExternalHandlerList *list);
