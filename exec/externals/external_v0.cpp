@@ -814,11 +814,16 @@ char *ArgumentText(QKExternalLazyContext &ctx, QKParameter *p, bool utf8) {
         held = &p->variable->getExecValue();
     if (held != nullptr && held->kind == kQKExecValueKindDouble && s_defaults.writesRealAsInteger(held->double_value))
         return WholeNumberText(held->double_value);
-    if (held != nullptr && p->variable == nullptr && QKExecValueIsValueKind(held->kind) && held->valueref != nullptr &&
-        QKValueGetTypeCode(held->valueref) == kQKValueTypeCodeString &&
-        QKStringIsNative(static_cast<QKStringRef>(held->valueref))) {
+    QKStringRef string = nullptr;
+    if (held != nullptr && p->variable == nullptr && QKExecValueIsValueKind(held->kind) && held->valueref != nullptr) {
+        uint32_t type = QKValueGetTypeCode(held->valueref);
+        string = type == kQKValueTypeCodeString ? static_cast<QKStringRef>(held->valueref)
+                 : type == kQKValueTypeCodeName ? QKNameGetString(static_cast<QKNameRef>(held->valueref))
+                                                : nullptr;
+    }
+    if (string != nullptr && QKStringIsNative(string)) {
         uint32_t length = 0;
-        const char *chars = QKStringGetNativeCharsAndLength(static_cast<QKStringRef>(held->valueref), length);
+        const char *chars = QKStringGetNativeCharsAndLength(string, length);
         if (chars != nullptr && IsASCII(chars, length))
             return CopyChars(chars, length);
     }
