@@ -176,6 +176,48 @@ TEST_F(ExternalsTest, FetchingFromNumberValues) {
     }
 }
 
+// A reference on a script variable reads and writes its plain number in place, as the
+// variable's own value would read: a whole double as an integer, a fraction refused; once
+// detached, no value and no write.
+TEST_F(ExternalsTest, AReferenceReadsAndWritesTheVariablesNumber) {
+    QKVariable *variable = nullptr;
+    ASSERT_TRUE(QKVariable::createWithCString("v", variable));
+    QKExternalVariable *ref = QKExternalReferenceVariableCreate(variable);
+    ASSERT_NE(ref, nullptr);
+    double d = 41.0;
+    ASSERT_EQ(T().variable_store(ref, kQKExternalFormReal, &d), 0u);
+    ASSERT_EQ(variable->getExecValue().kind, kQKExecValueKindDouble);
+    EXPECT_EQ(variable->getExecValue().double_value, 41.0);
+    int32_t i = 0;
+    EXPECT_EQ(T().variable_fetch(ref, kQKExternalFormInteger, &i), 0u);
+    EXPECT_EQ(i, 41);
+    EXPECT_EQ(TextOf(ref), "41");
+    ASSERT_TRUE(variable->setReal(-2.5));
+    double back = 0;
+    EXPECT_EQ(T().variable_fetch(ref, kQKExternalFormReal, &back), 0u);
+    EXPECT_EQ(back, -2.5);
+    EXPECT_EQ(T().variable_fetch(ref, kQKExternalFormInteger, &i), 11u);
+    uint32_t u = 0;
+    EXPECT_EQ(T().variable_fetch(ref, kQKExternalFormCardinal, &u), 11u);
+    // The same through a temporary holding a stored real, before and after its text is read.
+    QKExternalVariableRef held = nullptr;
+    ASSERT_EQ(T().variable_create(&held), 0u);
+    d = 7.0;
+    ASSERT_EQ(T().variable_store(held, kQKExternalFormReal, &d), 0u);
+    EXPECT_EQ(T().variable_fetch(held, kQKExternalFormCardinal, &u), 0u);
+    EXPECT_EQ(u, 7u);
+    EXPECT_EQ(TextOf(held), "7");
+    EXPECT_EQ(T().variable_fetch(held, kQKExternalFormInteger, &i), 0u);
+    EXPECT_EQ(i, 7);
+    T().variable_release(held);
+    QKExternalReferenceVariableDetach(ref);
+    EXPECT_EQ(T().variable_fetch(ref, kQKExternalFormReal, &back), 4u);
+    EXPECT_EQ(T().variable_store(ref, kQKExternalFormReal, &d), 4u);
+    EXPECT_EQ(variable->getExecValue().double_value, -2.5);
+    QKExternalVariableReleaseObject(ref);
+    QKVariable::destroy(variable);
+}
+
 TEST_F(ExternalsTest, StoreAndFetchEveryForm) {
     QKExternalVariableRef v = nullptr;
     ASSERT_EQ(T().variable_create(&v), 0u);
