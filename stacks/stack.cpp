@@ -411,9 +411,9 @@ QKStack *QKStack::getStack() {
 // the way to the dispatcher).
 uint32_t QKStack::handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) {
     // A stack with externals is given its window before its first message; the externals
-    // text, empty almost always (a null pointer mostly), is the first test. The tests only
-    // read, so their order changes nothing else.
-    if (m_externals != nullptr && !QKStringIsEmpty(m_externals) && getOpenCount() == 0 && !hasWindowHandle() &&
+    // text, empty almost always (a null pointer mostly), is the first test, and an open
+    // stack's the second. The tests only read, so their order changes nothing else.
+    if (m_externals != nullptr && getOpenCount() == 0 && !QKStringIsEmpty(m_externals) && !hasWindowHandle() &&
         !QKNameIsEqualTo(name, QKN_startUp) && !getStateBits(kQKStackStateBeingDestroyed)) {
         m_view.requested_rect = m_view.stack_rect = getRect();
         realizeWindow();
@@ -426,7 +426,7 @@ uint32_t QKStack::handle(uint8_t kind, QKNameRef name, QKParameter *parameters, 
     uint32_t status = detour ? kQKExecutionStatusNotHandled : handleSelf(kind, name, parameters);
     // The plug-ins come after the stack's own script; a pass that none of them takes stays
     // a pass.
-    if (m_external_handlers != nullptr &&
+    if (QKExternalHostMayHandle(m_external_handlers, name) &&
         (status == kQKExecutionStatusNotHandled || (status == kQKExecutionStatusPass && pass_up != nullptr))) {
         uint32_t external = QKExternalHostHandle(m_external_handlers, this, kind, name, parameters);
         if (!(status == kQKExecutionStatusPass && external == kQKExecutionStatusNotHandled))

@@ -75,11 +75,33 @@ char Upper(char c) {
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
+// ASCII reads the same as native text and as UTF-8: such text takes the plain copy.
+bool IsASCII(const char *text, uint32_t length) {
+    uint8_t any = 0;
+    for (uint32_t i = 0; i < length; i++)
+        any |= uint8_t(text[i]);
+    return any < 0x80;
+}
+
 bool MakeString(const char *text, bool utf8, QKStringRef &r_string) {
     if (text == nullptr)
         return false;
-    return utf8 ? QKStringCreateWithBytes(text, uint32_t(std::strlen(text)), kQKStringEncodingUTF8, false, r_string)
-                : QKStringCreateWithCString(text, r_string);
+    size_t length = std::strlen(text);
+    if (length > UINT32_MAX)
+        return false;
+    if (!utf8 || IsASCII(text, uint32_t(length)))
+        return QKStringCreateWithNativeChars(text, uint32_t(length), r_string);
+    return QKStringCreateWithBytes(text, uint32_t(length), kQKStringEncodingUTF8, false, r_string);
+}
+
+// A malloc'd, terminated copy.
+char *CopyChars(const char *chars, uint32_t length) {
+    char *copy = static_cast<char *>(std::malloc(size_t(length) + 1));
+    if (copy == nullptr)
+        return nullptr;
+    std::memcpy(copy, chars, length);
+    copy[length] = 0;
+    return copy;
 }
 
 bool MakeStringWithLength(const char *text, uint32_t length, bool utf8, QKStringRef &r_string) {
@@ -90,6 +112,12 @@ bool MakeStringWithLength(const char *text, uint32_t length, bool utf8, QKString
 }
 
 char *ToCString(QKStringRef string, bool utf8) {
+    if (QKStringIsNative(string)) {
+        uint32_t length = 0;
+        const char *chars = QKStringGetNativeCharsAndLength(string, length);
+        if (chars != nullptr && IsASCII(chars, length))
+            return CopyChars(chars, length);
+    }
     char *text = nullptr;
     bool made = utf8 ? QKStringConvertToUTF8String(string, text) : QKStringNormalizeAndConvertToCString(string, text);
     return made ? text : nullptr;
@@ -527,9 +555,15 @@ char *ConvertRect(const void *a1, const void *a2, bool to_screen, int32_t *ret) 
 // ---------------------------------------------------------------------------------------
 // Libraries and text conversions.
 
+// The loader's path rules: a relative path is never tried against the current folder,
+// where a library planted beside an elevated installer's documents would load.
 char *LoadLibrary(const void *a1, const void *a2, int32_t *ret) {
-    void *module = QKModuleLoad(static_cast<const char *>(a1));
-    if (module == nullptr || a2 == nullptr)
+    QKStringRef path = nullptr;
+    if (a2 == nullptr || !MakeString(static_cast<const char *>(a1), false, path))
+        return Fail(ret);
+    void *module = QKExternalLoadLibrary(path);
+    QKValueRelease(path);
+    if (module == nullptr)
         return Fail(ret);
     *static_cast<void **>(const_cast<void *>(a2)) = module;
     return Succeed(ret);
@@ -751,6 +785,64 @@ bool ExternalV0::prepare() {
     return true;
 }
 
+// The digits of a whole number within 32 bits (minus zero is "0").
+char *WholeNumberText(double number) {
+    int64_t whole = int64_t(number);
+    uint64_t magnitude = whole < 0 ? uint64_t(-whole) : uint64_t(whole);
+    char digits[16];
+    uint32_t at = sizeof digits;
+    do {
+        digits[--at] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (whole < 0)
+        digits[--at] = '-';
+    return CopyChars(digits + at, uint32_t(sizeof digits - at));
+}
+
+// An argument as the handler's C string: evaluated, converted to a string by the call's
+// context, then to the call's encoding. A whole number under a number format that writes it
+// as its digits, and ASCII text, are written directly, without the value records between.
+char *ArgumentText(QKExternalLazyContext &ctx, QKParameter *p, bool utf8) {
+    // A held value, or a whole variable's (what evaluating its reference gives), read in
+    // place: the number format is the fresh context's, which any fresh context has.
+    static const QKExecutionContext s_defaults;
+    const QKExecValue *held = nullptr;
+    if (p->variable == nullptr && p->container == nullptr && p->value.kind != kQKExecValueKindNone)
+        held = &p->value;
+    else if (p->variable != nullptr && !p->variable->isUnset())
+        held = &p->variable->getExecValue();
+    if (held != nullptr && held->kind == kQKExecValueKindDouble && s_defaults.writesRealAsInteger(held->double_value))
+        return WholeNumberText(held->double_value);
+    QKStringRef string = nullptr;
+    if (held != nullptr && p->variable == nullptr && QKExecValueIsValueKind(held->kind) && held->valueref != nullptr) {
+        uint32_t type = QKValueGetTypeCode(held->valueref);
+        string = type == kQKValueTypeCodeString ? static_cast<QKStringRef>(held->valueref)
+                 : type == kQKValueTypeCodeName ? QKNameGetString(static_cast<QKNameRef>(held->valueref))
+                                                : nullptr;
+    }
+    if (string != nullptr && QKStringIsNative(string)) {
+        uint32_t length = 0;
+        const char *chars = QKStringGetNativeCharsAndLength(string, length);
+        if (chars != nullptr && IsASCII(chars, length))
+            return CopyChars(chars, length);
+    }
+    QKExecValue record = kQKExecValueNone;
+    if (!p->evalExecValue(ctx.get(), record))
+        return nullptr;
+    if (record.kind == kQKExecValueKindDouble && ctx.get().writesRealAsInteger(record.double_value)) {
+        return WholeNumberText(record.double_value);
+    }
+    QKValueRef value = nullptr;
+    QKStringRef text = nullptr;
+    char *result = nullptr;
+    if (QKExecValueToValue(ctx.get(), record.kind, &record, value) && ctx.get().convertToString(value, text))
+        result = ToCString(text, utf8);
+    QKValueReleaseAny(value);
+    QKValueReleaseAny(text);
+    return result;
+}
+
 struct V0Call {
     QKExternalV0HandlerFunction function;
     char **argv;
@@ -766,23 +858,21 @@ uint32_t ExternalV0::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
     if ((kind == 2 && letter != 'F') || (kind == 1 && letter != 'C'))
         return kQKExecutionStatusNotHandled;
     bool utf8 = IsUTF8Letter(record.type[0]);
-    QKExecutionContext ctx(object);
+    QKExternalLazyContext ctx(object);
     uint32_t argc = 0;
     for (QKParameter *p = parameters; p != nullptr; p = p->next)
         argc++;
-    char **argv = static_cast<char **>(std::calloc(size_t(argc) + 1, sizeof(char *)));
+    // A few arguments fit the frame; more take one block.
+    char *inline_argv[9] = {};
+    char **argv = argc < 9 ? inline_argv : static_cast<char **>(std::calloc(size_t(argc) + 1, sizeof(char *)));
     if (argv == nullptr)
         return kQKExecutionStatusError;
     bool ok = true;
     uint32_t made = 0;
     for (QKParameter *p = parameters; ok && p != nullptr; p = p->next) {
-        QKValueRef value = nullptr;
-        QKStringRef text = nullptr;
-        ok = p->eval(ctx, value) && ctx.convertToString(value, text) && (argv[made] = ToCString(text, utf8)) != nullptr;
+        ok = (argv[made] = ArgumentText(ctx, p, utf8)) != nullptr;
         if (ok)
             made++;
-        QKValueReleaseAny(value);
-        QKValueReleaseAny(text);
     }
     uint32_t status = kQKExecutionStatusError;
     if (ok) {
@@ -812,11 +902,12 @@ uint32_t ExternalV0::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
             QKValueRelease(hint);
         } else {
             QKStringRef result = nullptr;
-            QKExecutionContext result_ctx(object);
+            // Writing "the result" reads nothing of a context: any one serves.
+            static QKExecutionContext s_writer;
             if (call.result != nullptr && MakeString(call.result, utf8, result))
-                result_ctx.setTheResultToValue(result);
+                s_writer.setTheResultToValue(result);
             else
-                result_ctx.setTheResultToEmpty();
+                s_writer.setTheResultToEmpty();
             QKValueReleaseAny(result);
             status = call.pass != 0 ? kQKExecutionStatusPass : kQKExecutionStatusNormal;
         }
@@ -831,7 +922,8 @@ uint32_t ExternalV0::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
     }
     while (made > 0)
         std::free(argv[--made]);
-    std::free(argv);
+    if (argv != inline_argv)
+        std::free(argv);
     return status;
 }
 

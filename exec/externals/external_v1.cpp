@@ -42,8 +42,13 @@ void *Symbol(void *module, const char *name) {
     return address;
 }
 
-// The reference variable on the calling handler's "it", published for context query 4.
-QKExternalVariable *s_it = nullptr;
+// The calling handler's "it" for context query 4: its reference variable is made when a
+// plug-in first asks, which most calls never do.
+struct ItOfCall {
+    QKExecutionContext *context;
+    QKExternalVariable *made;
+};
+ItOfCall *s_it = nullptr;
 // The reference variable on "the result", made on first use and kept for the run.
 QKExternalVariable *s_result = nullptr;
 
@@ -124,14 +129,26 @@ void ExternalV1::finalize() {
 
 // The argument variable of one parameter: a reference on a variable passed by reference,
 // a copy of a keyed container's element, else a temporary holding the value.
-QKExternalVariable *ArgumentOf(QKExecutionContext &ctx, QKParameter *parameter) {
+// Most arguments are held values, which need no context.
+QKExternalVariable *ArgumentOf(QKExternalLazyContext &ctx, QKParameter *parameter) {
+    const QKExecValue &held = parameter->getExecValue();
+    if (parameter->variable == nullptr && parameter->container == nullptr) {
+        if (held.kind == kQKExecValueKindDouble) {
+            QKExternalVariable *made = QKExternalTemporaryVariableCreate(kQKEmptyString);
+            if (made != nullptr)
+                made->setNumber(held.double_value);
+            return made;
+        }
+        if (QKExecValueIsValueKind(held.kind) && held.valueref != nullptr)
+            return QKExternalTemporaryVariableCreate(held.valueref);
+    }
     if (parameter->variable != nullptr)
         return QKExternalReferenceVariableCreate(parameter->variable);
     if (parameter->container != nullptr) {
         if (parameter->container->key_count == 0)
             return QKExternalReferenceVariableCreate(parameter->container->variable);
         QKValueRef value = nullptr;
-        QKExecutionContext fresh(ctx.object);
+        QKExecutionContext fresh(ctx.object());
         if (!parameter->container->copyValue(fresh, value))
             return nullptr;
         QKExternalVariable *made = QKExternalTemporaryVariableCreate(value);
@@ -139,7 +156,7 @@ QKExternalVariable *ArgumentOf(QKExecutionContext &ctx, QKParameter *parameter) 
         return made;
     }
     QKValueRef value = nullptr;
-    if (!parameter->eval(ctx, value))
+    if (!parameter->eval(ctx.get(), value))
         return nullptr;
     QKExternalVariable *made = QKExternalTemporaryVariableCreate(value);
     QKValueRelease(value);
@@ -165,7 +182,7 @@ uint32_t ExternalV1::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
         QKValueReleaseAny(name);
         return kQKExecutionStatusError;
     }
-    QKExecutionContext ctx(object);
+    QKExternalLazyContext ctx(object);
     uint32_t argc = 0;
     for (QKParameter *p = parameters; p != nullptr; p = p->next)
         argc++;
@@ -179,12 +196,9 @@ uint32_t ExternalV1::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
     for (QKParameter *p = parameters; p != nullptr; p = p->next)
         argv[i++] = ArgumentOf(ctx, p);
     QKExternalVariable *result = QKExternalTemporaryVariableCreate(kQKEmptyString);
-    QKExternalVariable *it = nullptr;
-    if (QKcurrentcontext != nullptr)
-        if (QKVarref *ref = QKcurrentcontext->getItVarref())
-            it = QKExternalReferenceVariableCreate(ref->evalVariable(*QKcurrentcontext));
-    QKExternalVariable *old_it = s_it;
-    s_it = it;
+    ItOfCall it = {QKcurrentcontext, nullptr};
+    ItOfCall *old_it = s_it;
+    s_it = &it;
 
     uint32_t status = kQKExecutionStatusError;
     if (result != nullptr) {
@@ -197,11 +211,19 @@ uint32_t ExternalV1::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
                              &call, code)) {
             QKExternalThrowException(getName(), code);
         } else if (call.answer != 0) {
-            ctx.setTheResultToValue(result->getValue());
+            // A number goes into "the result" as a plain double, as a script's return puts it.
+            // Writing "the result" reads nothing of a context: any one serves.
+            static QKExecutionContext s_writer;
+            double number = 0;
+            if (result->getNumber(number))
+                s_writer.setTheResultToReal(number);
+            else
+                s_writer.setTheResultToValue(result->getValue());
             status = kQKExecutionStatusNormal;
         } else {
             QKStringRef hint = nullptr;
-            if (!ctx.convertToString(result->getValue(), hint))
+            QKValueRef value = result->getValue();
+            if (value == nullptr || !ctx.get().convertToString(value, hint))
                 hint = QKValueRetain(kQKEmptyString);
             QKExternalThrow(kQKExecErrorExternalFailed, hint);
             QKValueRelease(hint);
@@ -217,9 +239,9 @@ uint32_t ExternalV1::handle(QKObject *object, uint8_t kind, uint32_t index, QKPa
         QKExternalVariableReleaseObject(arg);
     }
     QKMemoryDeallocate(block);
-    if (it != nullptr && it->references > 1)
-        QKExternalReferenceVariableDetach(it);
-    QKExternalVariableReleaseObject(it);
+    if (it.made != nullptr && it.made->references > 1)
+        QKExternalReferenceVariableDetach(it.made);
+    QKExternalVariableReleaseObject(it.made);
     QKExternalVariableReleaseObject(result);
     return status;
 }
@@ -299,8 +321,11 @@ static QKExternalError QK_EXTERNAL_CALL ContextQuery(uint32_t tag, uint32_t opti
         *static_cast<QKExternalVariableRef *>(r_value) = s_result;
         return kQKExternalErrorNone;
     case 4:
-        *static_cast<QKExternalVariableRef *>(r_value) = s_it;
-        return s_it != nullptr ? kQKExternalErrorNone : kQKExternalErrorNoVariable;
+        if (s_it != nullptr && s_it->made == nullptr && s_it->context != nullptr)
+            if (QKVarref *ref = s_it->context->getItVarref())
+                s_it->made = QKExternalReferenceVariableCreate(ref->evalVariable(*s_it->context));
+        *static_cast<QKExternalVariableRef *>(r_value) = s_it != nullptr ? s_it->made : nullptr;
+        return s_it != nullptr && s_it->made != nullptr ? kQKExternalErrorNone : kQKExternalErrorNoVariable;
     case 5: *static_cast<uint8_t *>(r_value) = QKExternalCallingSettings().caseSensitive; return 0;
     case 6: *static_cast<uint8_t *>(r_value) = QKExternalCallingSettings().convertOctals; return 0;
     case 14: *static_cast<uint8_t *>(r_value) = QKExternalCallingSettings().wholeMatches; return 0;

@@ -69,14 +69,43 @@ public:
     ~HeldVariable() override { QKValueRelease(value); }
     bool isPluginCreated() const override { return created; }
     bool holdsOwnValue() const override { return true; }
-    QKValueRef getValue() override { return value; }
+    // A plain number becomes a record when its value is asked for.
+    QKValueRef getValue() override {
+        if (plain) {
+            QKNumberRef made = nullptr;
+            if (!QKNumberCreateWithReal(number, made))
+                return nullptr;
+            QKValueRelease(value);
+            value = made;
+            plain = false;
+        }
+        return value;
+    }
     bool setValue(QKValueRef p_value) override {
         QKValueRef next = QKValueRetain(p_value != nullptr ? p_value : kQKEmptyString);
         QKValueRelease(value);
         value = next;
+        plain = false;
+        return true;
+    }
+    bool getNumber(double &r_number) override {
+        if (plain) {
+            r_number = number;
+            return true;
+        }
+        if (QKValueGetTypeCode(value) != kQKValueTypeCodeNumber)
+            return false;
+        r_number = QKNumberFetchAsReal(static_cast<QKNumberRef>(value));
+        return true;
+    }
+    bool setNumber(double p_number) override {
+        number = p_number;
+        plain = true;
         return true;
     }
     QKValueRef value;
+    double number = 0;
+    bool plain = false;
     bool created;
 
     static void *operator new(size_t size, const std::nothrow_t &) noexcept { return Recycler<sizeof(HeldVariable)>::take(); }
@@ -92,6 +121,13 @@ public:
     bool setValue(QKValueRef value) override {
         return variable != nullptr && variable->setValue(value != nullptr ? value : kQKEmptyString);
     }
+    bool getNumber(double &r_number) override {
+        if (variable == nullptr || variable->isUnset() || variable->getExecValue().kind != kQKExecValueKindDouble)
+            return false;
+        r_number = variable->getExecValue().double_value;
+        return true;
+    }
+    bool setNumber(double number) override { return variable != nullptr && variable->setReal(number); }
     QKVariable *variable;
 
     static void *operator new(size_t size, const std::nothrow_t &) noexcept {
@@ -268,6 +304,40 @@ QKExternalError QKExternalTextToInteger(const char *text, uint32_t length, bool 
     return kQKExternalErrorNone;
 }
 
+// Digits with at most one point and at most 15 digits in all, then only spaces: the digits
+// as a whole number are exact in a double, and so is 10 to the power of the fraction's
+// length, so their quotient is the correctly rounded value strtod gives. Anything else (an
+// exponent, more digits, "inf") is left to strtod.
+static bool ReadPlainDecimal(const char *text, uint32_t length, double &r_value) {
+    static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t whole = 0;
+    uint32_t digits = 0, fraction = 0, i = 0;
+    bool point = false;
+    if (length > 383)
+        return false;
+    for (; i < length; i++) {
+        char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15)
+                return false;
+            whole = whole * 10 + uint64_t(c - '0');
+            fraction += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return false;
+    while (i < length && IsSpace(text[i]))
+        i++;
+    if (i != length)
+        return false;
+    r_value = fraction == 0 ? double(whole) : double(whole) / kPowers[fraction];
+    return true;
+}
+
 QKExternalError QKExternalTextToReal(const char *text, uint32_t length, bool octal, double &r_value) {
     uint32_t i = 0;
     while (i < length && IsSpace(text[i]))
@@ -286,6 +356,11 @@ QKExternalError QKExternalTextToReal(const char *text, uint32_t length, bool oct
         if (inner_sign)
             return kQKExternalErrorNotANumber;
         r_value = negative ? -double(value) : double(value);
+        return kQKExternalErrorNone;
+    }
+    double quick = 0;
+    if (ReadPlainDecimal(text + i, length - i, quick)) {
+        r_value = negative ? -quick : quick;
         return kQKExternalErrorNone;
     }
     // At most 383 characters are read, in the C locale's form.
@@ -452,27 +527,64 @@ static QKExternalError NativeText(QKStringRef text, char *&r_chars, uint32_t &r_
                                                                        : kQKExternalErrorOutOfMemory;
 }
 
-static QKExternalError FetchNumber(QKValueRef value, uint32_t options, uint32_t form, void *p) {
-    bool is_number = value != nullptr && value != kQKNull && QKValueGetTypeCode(value) == kQKValueTypeCodeNumber;
+static QKExternalError ReadNumber(const char *chars, uint32_t length, uint32_t options, uint32_t form, void *p) {
     if (form == kQKExternalFormReal) {
-        if (is_number) {
-            *static_cast<double *>(p) = QKNumberFetchAsReal(static_cast<QKNumberRef>(value));
-            return kQKExternalErrorNone;
-        }
-    } else if (is_number) {
-        double whole = 0;
-        if (!IsWhole(QKNumberFetchAsReal(static_cast<QKNumberRef>(value)), whole))
-            return kQKExternalErrorNotAnInteger;
-        if (form == kQKExternalFormInteger) {
-            if (whole < -2147483648.0 || whole > 2147483647.0)
-                return kQKExternalErrorOutOfRange;
-            *static_cast<int32_t *>(p) = int32_t(whole);
-        } else {
-            if (whole < 0 || whole > 4294967295.0)
-                return kQKExternalErrorOutOfRange;
-            *static_cast<uint32_t *>(p) = uint32_t(whole);
-        }
+        double real = 0;
+        QKExternalError error = QKExternalTextToReal(chars, length, OctalApplies(options), real);
+        if (error == kQKExternalErrorNone)
+            *static_cast<double *>(p) = real;
+        return error;
+    }
+    uint32_t bits = 0;
+    QKExternalError error =
+        QKExternalTextToInteger(chars, length, OctalApplies(options), form == kQKExternalFormInteger, bits);
+    if (error == kQKExternalErrorNone)
+        *static_cast<uint32_t *>(p) = bits;
+    return error;
+}
+
+// A number in form 2, 3 or 4.
+static QKExternalError DeliverNumber(double number, uint32_t form, void *p) {
+    if (form == kQKExternalFormReal) {
+        *static_cast<double *>(p) = number;
         return kQKExternalErrorNone;
+    }
+    double whole = 0;
+    if (!IsWhole(number, whole))
+        return kQKExternalErrorNotAnInteger;
+    if (form == kQKExternalFormInteger) {
+        if (whole < -2147483648.0 || whole > 2147483647.0)
+            return kQKExternalErrorOutOfRange;
+        *static_cast<int32_t *>(p) = int32_t(whole);
+    } else {
+        if (whole < 0 || whole > 4294967295.0)
+            return kQKExternalErrorOutOfRange;
+        *static_cast<uint32_t *>(p) = uint32_t(whole);
+    }
+    return kQKExternalErrorNone;
+}
+
+static bool IsNumberForm(uint32_t form) {
+    return form == kQKExternalFormInteger || form == kQKExternalFormCardinal || form == kQKExternalFormReal;
+}
+
+static QKExternalError FetchNumber(QKValueRef value, uint32_t options, uint32_t form, void *p) {
+    if (value != nullptr && value != kQKNull && QKValueGetTypeCode(value) == kQKValueTypeCodeNumber)
+        return DeliverNumber(QKNumberFetchAsReal(static_cast<QKNumberRef>(value)), form, p);
+    // A string (or a name's string) held as native characters is read in place: its text is
+    // its native form.
+    QKStringRef string = nullptr;
+    if (value != nullptr && value != kQKNull) {
+        uint32_t type = QKValueGetTypeCode(value);
+        string = type == kQKValueTypeCodeString ? static_cast<QKStringRef>(value)
+                 : type == kQKValueTypeCodeName ? QKNameGetString(static_cast<QKNameRef>(value))
+                                                : nullptr;
+    }
+    if (string != nullptr && QKStringIsNative(string)) {
+        uint32_t length = 0;
+        const char *chars = QKStringGetNativeCharsAndLength(string, length);
+        if (chars != nullptr)
+            return ReadNumber(chars, length, options, form, p);
     }
     QKStringRef text = nullptr;
     QKExternalError error = ValueText(value, options, text);
@@ -482,19 +594,8 @@ static QKExternalError FetchNumber(QKValueRef value, uint32_t options, uint32_t 
     uint32_t length = 0;
     error = NativeText(text, chars, length);
     QKValueRelease(text);
-    if (error == kQKExternalErrorNone) {
-        if (form == kQKExternalFormReal) {
-            double real = 0;
-            error = QKExternalTextToReal(chars, length, OctalApplies(options), real);
-            if (error == kQKExternalErrorNone)
-                *static_cast<double *>(p) = real;
-        } else {
-            uint32_t bits = 0;
-            error = QKExternalTextToInteger(chars, length, OctalApplies(options), form == kQKExternalFormInteger, bits);
-            if (error == kQKExternalErrorNone)
-                *static_cast<uint32_t *>(p) = bits;
-        }
-    }
+    if (error == kQKExternalErrorNone)
+        error = ReadNumber(chars, length, options, form, p);
     std::free(chars);
     return error;
 }
@@ -704,6 +805,8 @@ QKExternalError QK_EXTERNAL_CALL QKExternalVariableStore(QKExternalVariableRef r
         return kQKExternalErrorNoVariable;
     if (p == nullptr)
         return kQKExternalErrorNoValue;
+    if (FormOf(options) == kQKExternalFormReal)
+        return var->setNumber(*static_cast<const double *>(p)) ? kQKExternalErrorNone : kQKExternalErrorNoValue;
     QKValueRef value = nullptr;
     QKExternalError error = MakeValue(FormOf(options), p, value);
     if (error != kQKExternalErrorNone)
@@ -719,6 +822,9 @@ QKExternalError QK_EXTERNAL_CALL QKExternalVariableFetch(QKExternalVariableRef r
         return kQKExternalErrorNoVariable;
     if (p == nullptr)
         return kQKExternalErrorNoValue;
+    double number = 0;
+    if (IsNumberForm(FormOf(options)) && var->getNumber(number))
+        return DeliverNumber(number, FormOf(options), p);
     QKValueRef value = var->getValue();
     if (value == nullptr)
         return kQKExternalErrorNoValue;

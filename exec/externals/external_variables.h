@@ -7,12 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "exec/externals/plugin_abi.h"
 #include "foundation/foundation.h"
+#include "script/execution_context.h"
 
 class QKVariable;
-class QKExecutionContext;
 
 struct QKExternalVariable_ {
     virtual ~QKExternalVariable_();
@@ -21,6 +22,10 @@ struct QKExternalVariable_ {
     // Borrowed; null when there is none (a detached reference).
     virtual QKValueRef getValue() = 0;
     virtual bool setValue(QKValueRef value) = 0;
+    // A number held without a value record (a script variable's double, a stored real),
+    // read and written without making one: the handler call's common case.
+    virtual bool getNumber(double &r_number) = 0;
+    virtual bool setNumber(double number) = 0;
 
     uint32_t references = 1;
     char *cached = nullptr;
@@ -33,6 +38,33 @@ QKExternalVariable *QKExternalReferenceVariableCreate(QKVariable *variable);
 // The reference no longer reaches its variable.
 void QKExternalReferenceVariableDetach(QKExternalVariable *reference);
 void QKExternalVariableReleaseObject(QKExternalVariable *variable);
+
+// A handler call's context on the object, made when a conversion first needs one: most
+// calls need none, and making one (or clearing the room for one, as std::optional does)
+// costs a tenth of a call.
+class QKExternalLazyContext {
+public:
+    explicit QKExternalLazyContext(QKObject *object) : m_object(object) {}
+    ~QKExternalLazyContext() {
+        if (m_made)
+            std::launder(reinterpret_cast<QKExecutionContext *>(m_storage))->~QKExecutionContext();
+    }
+    QKExternalLazyContext(const QKExternalLazyContext &) = delete;
+    QKExternalLazyContext &operator=(const QKExternalLazyContext &) = delete;
+    QKExecutionContext &get() {
+        if (!m_made) {
+            new (m_storage) QKExecutionContext(m_object);
+            m_made = true;
+        }
+        return *std::launder(reinterpret_cast<QKExecutionContext *>(m_storage));
+    }
+    QKObject *object() const { return m_object; }
+
+private:
+    alignas(QKExecutionContext) unsigned char m_storage[sizeof(QKExecutionContext)];
+    QKObject *m_object;
+    bool m_made = false;
+};
 
 // The settings that an option word leaves to the calling context.
 const QKExecutionContext &QKExternalCallingSettings();

@@ -4,7 +4,9 @@
 #include "exec/externals/external_v0.h"
 
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <new>
 
 #include "objects/message_path.h"
@@ -120,6 +122,10 @@ static void *LoadLibraryByName(QKStringRef name) {
     return LoadBesideEngine(name);
 }
 
+void *QKExternalLoadLibrary(QKStringRef name) {
+    return LoadLibraryByName(name);
+}
+
 static QKExternal *Probe(void *module) {
     QKSystemServices *services = QKSystemGetServices();
     auto exports = [&](const char *symbol) {
@@ -179,8 +185,12 @@ void QKExternalHandlerList::clear() {
     m_externals = nullptr;
     m_handlers = nullptr;
     m_external_count = m_external_capacity = m_handler_count = m_handler_capacity = 0;
-    for (uint64_t &word : m_filter)
-        word = 0;
+    m_filter.clear();
+}
+
+void QKExternalHandlerList::checkLayout() {
+    static_assert(std::is_standard_layout_v<QKExternalHandlerList> && offsetof(QKExternalHandlerList, m_filter) == 0,
+                  "the message path reads the filter at the table's address");
 }
 
 void QKExternalHandlerList::destroy(QKExternalHandlerList *list) {
@@ -191,26 +201,6 @@ void QKExternalHandlerList::destroy(QKExternalHandlerList *list) {
         return;
     }
     delete list;
-}
-
-// The key's address mixed into two bit positions.
-static inline void FilterBits(QKNameRef key, uint32_t &r_first, uint32_t &r_second) {
-    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
-    r_first = uint32_t(h >> 51);
-    r_second = uint32_t(h >> 38) & 0x1FFF;
-}
-
-void QKExternalHandlerList::addToFilter(QKNameRef key) {
-    uint32_t a, b;
-    FilterBits(key, a, b);
-    m_filter[a >> 6] |= uint64_t(1) << (a & 63);
-    m_filter[b >> 6] |= uint64_t(1) << (b & 63);
-}
-
-bool QKExternalHandlerList::mayHold(QKNameRef key) const {
-    uint32_t a, b;
-    FilterBits(key, a, b);
-    return ((m_filter[a >> 6] >> (a & 63)) & (m_filter[b >> 6] >> (b & 63)) & 1) != 0;
 }
 
 // Keys are ordered by identity: any fixed order serves.
@@ -258,7 +248,7 @@ bool QKExternalHandlerList::Register(void *context, uint32_t, const char *name, 
         self->m_handlers[i] = self->m_handlers[i - 1];
     self->m_handlers[at] = {handler_name, uint16_t(self->m_external_count), uint16_t(index)};
     self->m_handler_count++;
-    self->addToFilter(QKNameGetKey(handler_name));
+    self->m_filter.add(QKNameGetKey(handler_name));
     return true;
 }
 
@@ -300,7 +290,7 @@ bool QKExternalHandlerList::load(QKStringRef name) {
 // stack ends its call on a table and an external that still exist.
 uint32_t QKExternalHandlerList::handle(QKObject *object, uint8_t kind, QKNameRef name, QKParameter *parameters) {
     uint32_t at = 0;
-    if (name == nullptr || !mayHold(QKNameGetKey(name)) || !search(QKNameGetKey(name), at))
+    if (name == nullptr || !m_filter.mayHold(QKNameGetKey(name)) || !search(QKNameGetKey(name), at))
         return kQKExecutionStatusNotHandled;
     // A plug-in that runs script calling itself again recurses through here and not through
     // a script handler: the same depth limit holds, with the recursion error.

@@ -11,6 +11,7 @@
 
 #include "exec/externals/plugin_abi.h"
 #include "foundation/foundation.h"
+#include "stacks/externals_host.h"
 
 class QKObject;
 class QKParameter;
@@ -45,6 +46,10 @@ public:
 // A referenced external, or null: the library mapping, the path rules, the probe, prepare
 // and initialize.
 QKExternal *QKExternalLoad(QKStringRef name);
+// A code library by the loader's path rules (the mapping, absolute paths as named, other
+// paths with a folder beside the engine only, bare names through the platform's restricted
+// search); null when it does not load. The old generation's entry 51 loads through it too.
+void *QKExternalLoadLibrary(QKStringRef name);
 // At engine close: every external leaves the list and is destroyed, newest first, without
 // finalize; the libraries stay loaded.
 void QKExternalsShutdown();
@@ -71,6 +76,8 @@ public:
     uint32_t getHandlerCount() const { return m_handler_count; }
 
 private:
+    // First, for the message path's inline test (QKExternalHostMayHandle).
+    QKExternalHandlerFilter m_filter;
     struct Entry {
         QKNameRef name;
         uint16_t external;
@@ -88,12 +95,9 @@ private:
     uint32_t m_handler_capacity = 0;
     uint32_t m_calls = 0;
     bool m_destroy_pending = false;
-    // Two bits a key in 8,192: a message that no entry has is most often turned away here,
-    // without the search (an unhandled message passes every stack on its path).
-    static constexpr uint32_t kFilterWords = 128;
-    uint64_t m_filter[kFilterWords] = {};
-    void addToFilter(QKNameRef key);
-    bool mayHold(QKNameRef key) const;
+
+public:
+    static void checkLayout();
 };
 
 // The most externals one table holds: the entries' external index is 16 bits.

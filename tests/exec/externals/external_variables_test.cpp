@@ -115,6 +115,37 @@ TEST_F(ExternalsTest, FetchingRealsFromText) {
     }
 }
 
+// Plain decimals take a reader of their own: every one must read as strtod reads it, bit
+// for bit, whatever its digits, point, sign and spaces; longer ones and exponents too.
+TEST_F(ExternalsTest, DecimalTextReadsAsStrtodReadsIt) {
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&](uint32_t below) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(seed >> 33) % below;
+    };
+    const char *tails[] = {"", "", "", " ", "  ", "e3", "e-7"};
+    for (int i = 0; i < 20000; i++) {
+        std::string text = next(4) == 0 ? " " : "";
+        text += next(3) == 0 ? "-" : next(5) == 0 ? "+" : "";
+        uint32_t digits = 1 + next(18), point = next(digits + 2);
+        for (uint32_t d = 0; d < digits; d++) {
+            if (d == point)
+                text += '.';
+            text += char('0' + (next(4) == 0 ? 9 : next(10)));
+        }
+        if (point == digits)
+            text += '.';
+        text += tails[next(7)];
+        SCOPED_TRACE(text);
+        double ours = -1, theirs = std::strtod(text.c_str(), nullptr);
+        ASSERT_EQ(QKExternalTextToReal(text.data(), uint32_t(text.size()), false, ours), 0u);
+        uint64_t a = 0, b = 0;
+        std::memcpy(&a, &ours, sizeof a);
+        std::memcpy(&b, &theirs, sizeof b);
+        ASSERT_EQ(a, b) << ours << " against " << theirs;
+    }
+}
+
 TEST_F(ExternalsTest, FetchingFromNumberValues) {
     struct Case {
         double number;
@@ -143,6 +174,48 @@ TEST_F(ExternalsTest, FetchingFromNumberValues) {
         }
         T().variable_release(v);
     }
+}
+
+// A reference on a script variable reads and writes its plain number in place, as the
+// variable's own value would read: a whole double as an integer, a fraction refused; once
+// detached, no value and no write.
+TEST_F(ExternalsTest, AReferenceReadsAndWritesTheVariablesNumber) {
+    QKVariable *variable = nullptr;
+    ASSERT_TRUE(QKVariable::createWithCString("v", variable));
+    QKExternalVariable *ref = QKExternalReferenceVariableCreate(variable);
+    ASSERT_NE(ref, nullptr);
+    double d = 41.0;
+    ASSERT_EQ(T().variable_store(ref, kQKExternalFormReal, &d), 0u);
+    ASSERT_EQ(variable->getExecValue().kind, kQKExecValueKindDouble);
+    EXPECT_EQ(variable->getExecValue().double_value, 41.0);
+    int32_t i = 0;
+    EXPECT_EQ(T().variable_fetch(ref, kQKExternalFormInteger, &i), 0u);
+    EXPECT_EQ(i, 41);
+    EXPECT_EQ(TextOf(ref), "41");
+    ASSERT_TRUE(variable->setReal(-2.5));
+    double back = 0;
+    EXPECT_EQ(T().variable_fetch(ref, kQKExternalFormReal, &back), 0u);
+    EXPECT_EQ(back, -2.5);
+    EXPECT_EQ(T().variable_fetch(ref, kQKExternalFormInteger, &i), 11u);
+    uint32_t u = 0;
+    EXPECT_EQ(T().variable_fetch(ref, kQKExternalFormCardinal, &u), 11u);
+    // The same through a temporary holding a stored real, before and after its text is read.
+    QKExternalVariableRef held = nullptr;
+    ASSERT_EQ(T().variable_create(&held), 0u);
+    d = 7.0;
+    ASSERT_EQ(T().variable_store(held, kQKExternalFormReal, &d), 0u);
+    EXPECT_EQ(T().variable_fetch(held, kQKExternalFormCardinal, &u), 0u);
+    EXPECT_EQ(u, 7u);
+    EXPECT_EQ(TextOf(held), "7");
+    EXPECT_EQ(T().variable_fetch(held, kQKExternalFormInteger, &i), 0u);
+    EXPECT_EQ(i, 7);
+    T().variable_release(held);
+    QKExternalReferenceVariableDetach(ref);
+    EXPECT_EQ(T().variable_fetch(ref, kQKExternalFormReal, &back), 4u);
+    EXPECT_EQ(T().variable_store(ref, kQKExternalFormReal, &d), 4u);
+    EXPECT_EQ(variable->getExecValue().double_value, -2.5);
+    QKExternalVariableReleaseObject(ref);
+    QKVariable::destroy(variable);
 }
 
 TEST_F(ExternalsTest, StoreAndFetchEveryForm) {

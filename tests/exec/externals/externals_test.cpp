@@ -377,6 +377,41 @@ TEST_F(ExternalsTest, OldGenerationRecordsAndOutcomes) {
     EXPECT_EQ(QKTestExecutionErrors(), "");
 }
 
+// Arguments reach the handler as the call's own context writes them: numbers by the
+// default number format whatever the caller's, text in the record's encoding.
+TEST_F(ExternalsTest, OldGenerationArgumentsAreTheirTextsInTheCallsEncoding) {
+    QKStack *s = stack("S",
+                       "on num e\n"
+                       "  set the numberFormat to \"0.00\"\n"
+                       "  put e + 0 into v\n"
+                       "  return oEcho(v) & \"|\" & oNative(v)\n"
+                       "end num\n"
+                       "on txt e\n"
+                       "  return oEcho(e) & \"|\" & oNative(e)\n"
+                       "end txt\n",
+                       PluginPath("qkx_old"));
+    struct {
+        std::string call;
+        std::string expected;
+    } cases[] = {
+        {"num 7", "7|7"},
+        {"num -7", "-7|-7"},
+        {"num 1/4", "0.25|0.25"},
+        {"num 2^40", "1099511627776|1099511627776"},
+        {"num 2^31", "2147483648|2147483648"},
+        {"num -2^31", "-2147483648|-2147483648"},
+        {"num 0", "0|0"},
+        {"txt \"abc\"", "abc|abc"},
+        // Not ASCII: the UTF-8 record gets UTF-8 bytes, the native one native bytes, each
+        // read back in its own encoding.
+        {"txt \"caf\" & numToCodepoint(233)", "caf\xC3\xA9|caf\xC3\xA9"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(send(s, c.call), c.expected) << QKTestExecutionErrors();
+    }
+}
+
 TEST_F(ExternalsTest, OldGenerationPassContinuesAlongThePath) {
     QKStack *s = stack("S", "", PluginPath("qkx_old"));
     // A pass that nobody after takes stays a pass: no error for the sender.

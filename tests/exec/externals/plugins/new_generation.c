@@ -134,6 +134,27 @@ static uint8_t QK_EXTERNAL_CALL Prop(QKExternalVariableRef *argv, uint32_t argc,
     return code == 0;
 }
 
+/* xUpdate(chunk) redraws the object the chunk names; xUpdate(chunk, left, top, right,
+ * bottom) that rectangle of it. Answers the interface's code. */
+static uint8_t QK_EXTERNAL_CALL Update(QKExternalVariableRef *argv, uint32_t argc, QKExternalVariableRef result) {
+    char *chunk = NULL;
+    QKExternalObjectRef object = NULL;
+    QKExternalObjectRect rect = {0, 0, 0, 0};
+    int32_t *sides[4] = {&rect.left, &rect.top, &rect.right, &rect.bottom};
+    if (argc < 1 || s_table->variable_fetch(argv[0], kQKExternalFormUTF8CString, &chunk) != 0)
+        return 0;
+    uint32_t code = s_table->object_resolve(chunk, &object);
+    free(chunk);
+    for (uint32_t i = 0; code == 0 && argc == 5 && i < 4; i++)
+        code = s_table->variable_fetch(argv[i + 1], kQKExternalFormInteger, sides[i]);
+    if (code == 0)
+        code = s_table->object_update(object, argc == 5 ? 1 : 0, argc == 5 ? &rect : NULL);
+    if (object != NULL)
+        s_table->object_release(object);
+    SetCode(result, code);
+    return 1;
+}
+
 /* The main-thread post from a thread of the plug-in's own. */
 struct ThreadRun {
     uint32_t flags;
@@ -209,7 +230,8 @@ static const QKExternalHandler kHandlers[] = {
     {kQKExternalHandlerFunction, "xEval", Eval},    {kQKExternalHandlerFunction, "xRun", Run},
     {kQKExternalHandlerFunction, "xDispatch", Dispatch}, {kQKExternalHandlerFunction, "xProp", Prop},
     {kQKExternalHandlerFunction, "xPost", Post},    {kQKExternalHandlerFunction, "xRan", Ran},
-    {kQKExternalHandlerCommand, "xFail", Fail},     {kQKExternalHandlerEnd, NULL, NULL},
+    {kQKExternalHandlerCommand, "xFail", Fail},     {kQKExternalHandlerFunction, "xUpdate", Update},
+    {kQKExternalHandlerEnd, NULL, NULL},
 };
 
 static const QKExternalDescriptor kDescriptor = {0, 0, "qkx_new", kHandlers};

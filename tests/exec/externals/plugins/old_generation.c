@@ -1,5 +1,6 @@
 /* An old-generation plug-in: records in both letter cases, and handlers that reach back
  * through the callback table. */
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -164,6 +165,73 @@ static void QK_EXTERNAL_CALL IdleRate(char **argv, int32_t argc, char **r_result
     *r_error = 0;
 }
 
+/* oRunloop(op): entries 23-25 with an action that counts its runs. "add" registers it,
+ * "remove" takes it away, "wait" waits for an event; each answers "ret:runs". */
+static int s_runs;
+static void *s_action;
+
+static void QK_EXTERNAL_CALL CountRun(void *context) {
+    (*(int *)context)++;
+}
+
+static void QK_EXTERNAL_CALL Runloop(char **argv, int32_t argc, char **r_result, int32_t *r_pass, int32_t *r_error) {
+    const char *op = argc > 0 ? argv[0] : "";
+    int32_t ret = -1;
+    if (strcmp(op, "add") == 0)
+        s_table->entries[23]((const void *)CountRun, &s_runs, &s_action, &ret);
+    else if (strcmp(op, "remove") == 0)
+        s_table->entries[24](s_action, NULL, NULL, &ret);
+    else if (strcmp(op, "wait") == 0)
+        s_table->entries[25](NULL, NULL, NULL, &ret);
+    char text[32];
+    snprintf(text, sizeof text, "%d:%d", (int)ret, s_runs);
+    *r_result = Copy(text);
+    *r_pass = 0;
+    *r_error = 0;
+}
+
+/* oRect(entry, window, x, y, width, height): entry 26 or 27 on the window whose handle is
+ * given as a number; answers "ret:x,y,width,height". */
+static void QK_EXTERNAL_CALL Rect(char **argv, int32_t argc, char **r_result, int32_t *r_pass, int32_t *r_error) {
+    QKExternalRect rect = {0, 0, 0, 0};
+    int32_t ret = -1;
+    if (argc == 6) {
+        void *window = (void *)(uintptr_t)strtoull(argv[1], NULL, 0);
+        rect.x = atoi(argv[2]);
+        rect.y = atoi(argv[3]);
+        rect.width = atoi(argv[4]);
+        rect.height = atoi(argv[5]);
+        s_table->entries[atoi(argv[0]) == 27 ? 27 : 26](window, &rect, NULL, &ret);
+    }
+    char text[80];
+    snprintf(text, sizeof text, "%d:%d,%d,%d,%d", (int)ret, (int)rect.x, (int)rect.y, (int)rect.width,
+             (int)rect.height);
+    *r_result = Copy(text);
+    *r_pass = 0;
+    *r_error = 0;
+}
+
+QK_PLUGIN_EXPORT int QK_EXTERNAL_CALL qkx_old_shutdowns(void);
+
+/* oLibrary(path, symbol): entries 51, 53 and 52 in turn; answers "ret51:ret53:found:ret52",
+ * found 2 when the symbol is this library's own "qkx_old_shutdowns", 1 for another, 0 for
+ * none. */
+static void QK_EXTERNAL_CALL Library(char **argv, int32_t argc, char **r_result, int32_t *r_pass, int32_t *r_error) {
+    void *module = NULL, *address = NULL;
+    int32_t loaded = -1, resolved = -1, unloaded = -1;
+    s_table->entries[51](argc > 0 ? argv[0] : NULL, &module, NULL, &loaded);
+    if (module != NULL) {
+        s_table->entries[53](module, argc > 1 ? argv[1] : NULL, &address, &resolved);
+        s_table->entries[52](module, NULL, NULL, &unloaded);
+    }
+    int found = address == NULL ? 0 : address == (void *)qkx_old_shutdowns ? 2 : 1;
+    char text[64];
+    snprintf(text, sizeof text, "%d:%d:%d:%d", (int)loaded, (int)resolved, found, (int)unloaded);
+    *r_result = Copy(text);
+    *r_pass = 0;
+    *r_error = 0;
+}
+
 static const QKExternalV0Handler kHandlers[] = {
     {"oIdleRate", "c", NULL, IdleRate, NULL},
     {"oEcho", "F", NULL, EchoNative, NULL}, {"oEcho", "f", NULL, Echo, NULL},
@@ -173,6 +241,8 @@ static const QKExternalV0Handler kHandlers[] = {
     {"oUnset", "c", NULL, Unset, NULL},     {"oCall", "f", NULL, Call, NULL},
     {"oArray", "f", NULL, ReadArray, NULL}, {"oWriteArray", "f", NULL, WriteArray, NULL},
     {"oSecurity", "f", NULL, Security, NULL}, {"oRecurse", "c", NULL, Recurse, NULL},
+    {"oCallN", "F", NULL, Call, NULL},      {"oRunloop", "f", NULL, Runloop, NULL},
+    {"oRect", "f", NULL, Rect, NULL},       {"oLibrary", "f", NULL, Library, NULL},
     {"", "", NULL, NULL, NULL},
 };
 
