@@ -9,7 +9,9 @@
 //   loop of SSL_read into one 64 KiB buffer on a blocking socket;
 // - handshakes: 200 times a secure socket opened to the server, one byte written with a
 //   message (which follows the handshake) and the socket closed and swept out, against
-//   connect, SSL_connect, SSL_write of one byte, SSL_shutdown and closesocket;
+//   connect, SSL_connect, SSL_write of one byte, SSL_shutdown and closesocket with one
+//   context; for reference, the same loop making a context a connection as the engine
+//   does (a context a socket), with and without the system's trusted roots loaded into it;
 // - cipher: 16 MiB through "aes-256-cbc" with a key and IV as the encrypt command does it
 //   (native text in, a new string out), against EVP_CipherInit_ex, EVP_CipherUpdate and
 //   EVP_CipherFinal_ex over the same bytes into a new buffer; the glue's byte form
@@ -35,6 +37,7 @@
 // The server's side: the static OpenSSL linked into this program, declared over opaque
 // pointers (its headers turn several of the stand-in's names into macros).
 extern "C" {
+int OPENSSL_init_crypto(uint64_t options, const void *settings);
 void *TLS_server_method(void);
 void *SSL_CTX_new(const void *method);
 int SSL_CTX_use_certificate(void *context, void *certificate);
@@ -148,6 +151,10 @@ SOCKET PlainConnect(uint16_t port) {
 void *g_server_context;
 
 void MakeServerContext() {
+    // No clean-up at exit: the server threads may still be in the library then.
+    constexpr uint64_t kNoAtExit = 0x00080000;
+    if (OPENSSL_init_crypto(kNoAtExit, nullptr) != 1)
+        Fail("the server's library does not start");
     void *key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
     void *certificate = X509_new();
     if (key == nullptr || certificate == nullptr)
@@ -319,16 +326,26 @@ void BaselineReceive(int64_t n) {
 
 Server *g_cycle_engine_server, *g_cycle_plain_server;
 
+// Where the engine's cycles spend their time: until "connected", until the written byte's
+// message (the handshake and the write), and until the closed socket is swept out.
+struct Phases {
+    double connect = 0, handshake = 0, close = 0;
+    uint64_t cycles = 0;
+} g_phases;
+
 void EngineHandshakes(int64_t n) {
     QKDataRef byte = nullptr;
     if (!QKDataCreateWithBytes(reinterpret_cast<const uint8_t *>("x"), 1, byte))
         Fail("no data");
     for (int64_t k = 0; k < n * kHandshakes; k++) {
         uint16_t open = QKnsockets;
+        double started = QKBenchClock::Now();
         QKSocket *s = EngineConnect(g_cycle_engine_server->port);
+        double connected = QKBenchClock::Now();
         uint64_t sends = g_sink->sends + 1;
         s->write(byte, g_sink, g_sent);
         PumpUntil([&] { return g_sink->sends >= sends; }, "the engine's write did not complete");
+        double written = QKBenchClock::Now();
         s->close();
         QKSocketsCheckTimeouts(QKSocketsNow());
         PumpUntil(
@@ -337,12 +354,30 @@ void EngineHandshakes(int64_t n) {
                 return QKnsockets == open;
             },
             "the engine's socket did not close");
+        g_phases.connect += connected - started;
+        g_phases.handshake += written - connected;
+        g_phases.close += QKBenchClock::Now() - written;
+        g_phases.cycles++;
     }
     QKValueRelease(byte);
 }
 
-void BaselineHandshakes(int64_t n) {
+// The plain loop with one context for all its connections, or (as the engine makes them,
+// one a socket) a context a connection, with or without the trusted authorities loaded.
+enum class Contexts { kShared, kEach, kEachWithAuthorities };
+
+void BaselineHandshakes(int64_t n, Contexts contexts) {
+    void *shared = g_client_context;
     for (int64_t k = 0; k < n * kHandshakes; k++) {
+        if (contexts != Contexts::kShared) {
+            g_client_context = QKssl.SSL_CTX_new(QKssl.SSLv23_method());
+            char *error = nullptr;
+            if (g_client_context == nullptr ||
+                (contexts == Contexts::kEachWithAuthorities &&
+                 !QKSecurityLoadCertificateAuthorities(g_client_context, error)))
+                Fail("no context for the connection");
+            QKssl.SSL_CTX_set_verify(g_client_context, 0, nullptr);
+        }
         SOCKET s;
         void *connection = PlainTlsConnect(g_cycle_plain_server->port, s);
         if (QKssl.SSL_write(connection, "x", 1) != 1)
@@ -350,6 +385,10 @@ void BaselineHandshakes(int64_t n) {
         QKssl.SSL_shutdown(connection);
         QKssl.SSL_free(connection);
         closesocket(s);
+        if (contexts != Contexts::kShared) {
+            QKssl.SSL_CTX_free(g_client_context);
+            g_client_context = shared;
+        }
     }
 }
 
@@ -451,7 +490,12 @@ bool Initialise() {
     return true;
 }
 
+// The phases go to standard error (run.sh keeps standard output out of its table).
 void Finalise() {
+    if (g_phases.cycles > 0)
+        std::fprintf(stderr, "engine cycle phases, per cycle: connect %.0f us, handshake and write %.0f us, close %.0f us\n",
+                     g_phases.connect * 1e6 / double(g_phases.cycles), g_phases.handshake * 1e6 / double(g_phases.cycles),
+                     g_phases.close * 1e6 / double(g_phases.cycles));
     // The servers block in their sockets; the process ends them.
 }
 
@@ -464,7 +508,16 @@ const bool s_rows = [] {
                    {"200 secure connects with handshake, a one-byte write and close, per connect",
                     "connect, SSL_connect, SSL_write, SSL_shutdown, closesocket (goal: ratio at most 1.3)",
                     double(kHandshakes)},
-                   EngineHandshakes, BaselineHandshakes);
+                   EngineHandshakes, [](int64_t n) { BaselineHandshakes(n, Contexts::kShared); });
+    QKBenchAddPair("tls_handshakes_200_context_each",
+                   {"the same", "the plain loop with a new context a connection (reference)", double(kHandshakes)},
+                   EngineHandshakes, [](int64_t n) { BaselineHandshakes(n, Contexts::kEach); });
+    QKBenchAddPair("tls_handshakes_200_context_and_roots_each",
+                   {"the same",
+                    "the plain loop with a new context a connection and the system's trusted roots loaded into it "
+                    "(reference)",
+                    double(kHandshakes)},
+                   EngineHandshakes, [](int64_t n) { BaselineHandshakes(n, Contexts::kEachWithAuthorities); });
     QKBenchAddPair("tls_cipher_aes256cbc_16MiB",
                    {"encrypt 16 MiB with aes-256-cbc, a key and an IV (the encrypt command's text form)",
                     "EVP_CipherInit_ex/Update/Final into a new buffer (goal: ratio at most 1.1)", 1},
