@@ -261,16 +261,29 @@ bool QKSecurityBlockCipher(const QKSecurityCipherRequest &rq, uint8_t *&r_bytes,
 
 namespace {
 
-// The native bytes of a string (none for null); freed with free.
+// The native bytes of a string (none for null): a native string's own (not NUL-terminated),
+// else a converted copy (NUL-terminated, freed with free). The data is read in place, since
+// it may be large.
 struct NativeText {
     char *chars = nullptr;
     uint32_t count = 0;
     bool ok = true;
-    explicit NativeText(QKStringRef string) {
-        if (string != nullptr)
-            ok = QKStringConvertToNative(string, chars, count);
+    bool owned = false;
+    explicit NativeText(QKStringRef string, bool terminated = false) {
+        if (string == nullptr)
+            return;
+        if (!terminated && QKStringIsNative(string) && (chars = QKStringGetNativeCharPtr(string)) != nullptr) {
+            count = QKStringGetLength(string);
+            return;
+        }
+        ok = owned = QKStringConvertToNative(string, chars, count);
     }
-    ~NativeText() { std::free(chars); }
+    ~NativeText() {
+        if (owned)
+            std::free(chars);
+    }
+    NativeText(const NativeText &) = delete;
+    NativeText &operator=(const NativeText &) = delete;
     const uint8_t *bytes() const { return reinterpret_cast<const uint8_t *>(chars); }
 };
 
@@ -287,7 +300,7 @@ bool QKSecurityEncryptDecrypt(bool decrypt, QKStringRef cipher, QKStringRef data
         r_out_of_memory = r_error == nullptr;
         return false;
     }
-    NativeText name(cipher), source(data), secret(key), salt_text(salt), iv_text(iv);
+    NativeText name(cipher, true), source(data), secret(key), salt_text(salt), iv_text(iv);
     if (!name.ok || !source.ok || !secret.ok || !salt_text.ok || !iv_text.ok) {
         r_out_of_memory = true;
         return false;

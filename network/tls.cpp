@@ -528,8 +528,10 @@ int32_t QKSocket::tlsReceive(uint8_t *into, uint32_t size) {
     int limit = int(size > 0x40000000u ? 0x40000000u : size);
     int n = QKssl.SSL_read(tls_connection, into, limit);
     if (n > 0) {
-        // Bytes the library holds already bring no event of their own: take them now.
-        while (n < limit && QKssl.SSL_pending(tls_connection) > 0) {
+        // The next records while they are here: a read gives one record, and bytes the
+        // library holds already bring no event of their own. A read that finds nothing (or
+        // the stream's end, or a failure, which the next read finds again) ends the run.
+        while (n < limit) {
             int more = QKssl.SSL_read(tls_connection, into + n, limit - n);
             if (more <= 0)
                 break;

@@ -1,6 +1,8 @@
 // The storage of syntax nodes. Every node class allocates through QKNodeAllocate and frees
 // through QKNodeFree; a node answers null when memory runs out (the allocation-failure
-// countdown included), as QKOperatorNew does.
+// countdown included), as QKOperatorNew does. A small node made outside a compile is kept
+// when freed for the next of its size, up to a bound, on lists that any thread may take
+// from and give back to; compiles (the scopes below) run on the main thread alone.
 #pragma once
 
 #include "foundation/operator_new.h"

@@ -7,8 +7,7 @@
 #include <cstdint>
 
 // Loads the named library from the folder of the running executable; null when it is not
-// there or does not load. The POSIX form also looks in the host build's own folder, where
-// the test programs' library is made.
+// there or does not load.
 void *QKPlatformLoadLibraryBesideExecutable(const char *file_name);
 void *QKPlatformLibrarySymbol(void *library, const char *name);
 void QKPlatformUnloadLibrary(void *library);

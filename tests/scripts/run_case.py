@@ -13,7 +13,10 @@ are comments:
                             stack opens in window mode N before the message and closes
                             after it); or the one option
                             user-interface: the case runs only through the engine
-                            executable, with a user interface (see below)
+                            executable, with a user interface (see below); and
+                            no-security-library, which is not the runner's: the program
+                            runs from a folder of its own without the security library
+                            beside it, where alone it looks for one
     --- stack NAME          the script of a further stack of that name (a dialog stack);
                             any number of them
     --- stack-file NAME     (empty) the message goes to the fixture stack NAME that the
@@ -210,8 +213,27 @@ def normal(text):
 UI_OPTION = "user-interface"
 
 
+NO_LIBRARY_OPTION = "no-security-library"
+
+
 def options(case):
     return [line.strip() for line in case.get("options", "").split("\n") if line.strip()]
+
+
+def without_library(case):
+    return NO_LIBRARY_OPTION in options(case)
+
+
+def program_alone(program, work):
+    """A link to (or else a copy of) the program in a folder of its own under work."""
+    folder = os.path.join(os.path.abspath(work), "alone")
+    os.makedirs(folder, exist_ok=True)
+    alone = os.path.join(folder, os.path.basename(program))
+    try:
+        os.link(program, alone)
+    except OSError:
+        shutil.copy2(program, alone)
+    return alone
 
 
 def wants_ui(case):
@@ -227,7 +249,7 @@ def engine_refusal(case, args):
             return "it needs a further stack"
         if name.startswith("stack-file "):
             return "it opens a fixture stack"
-        if name == "options" and options(case) not in ([], [UI_OPTION]):
+        if name == "options" and [o for o in options(case) if o != NO_LIBRARY_OPTION] not in ([], [UI_OPTION]):
             return "it needs runner options"
         if name in REPORTS and name != "stdout" and normal(text):
             return f"it expects {name}, which the engine does not report"
@@ -264,7 +286,7 @@ def run_engine(args, case):
     # The security library is loaded from beside the running program, as an installed
     # engine finds it.
     library = os.path.join(os.path.dirname(os.path.abspath(args.engine)), "sflsecurity.dll")
-    if os.path.isfile(library):
+    if os.path.isfile(library) and not without_library(case):
         shutil.copyfile(library, os.path.join(args.work, "sflsecurity.dll"))
     environment = dict(os.environ)
     command = emulator + [installer, "-ui"]
@@ -326,7 +348,8 @@ def run_runner(args, case):
 
     message = case.get("message", "").rstrip("\n").split("\n")
     command = [args.emulator] if args.emulator else []
-    command += [args.runner, "--out", args.work, "--message", message[0].strip() or "test"]
+    runner = program_alone(args.runner, args.work) if without_library(case) else args.runner
+    command += [runner, "--out", args.work, "--message", message[0].strip() or "test"]
     stacks = [name for name in case if name.startswith("stack ")]
     for number, section in enumerate(stacks):
         path = os.path.join(args.work, f"stack{number}")
@@ -335,7 +358,7 @@ def run_runner(args, case):
         command += ["--stack", section[6:].strip(), path]
     for option in case.get("options", "").split("\n"):
         words = option.split()
-        if words:
+        if words and words[0] != NO_LIBRARY_OPTION:
             command += ["--" + words[0]] + words[1:]
     fixtures = [name[11:].strip() for name in case if name.startswith("stack-file ")]
     if len(fixtures) > 1:

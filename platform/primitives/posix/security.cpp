@@ -27,12 +27,8 @@ std::string ExecutableFolder() {
 } // namespace
 
 void *QKPlatformLoadLibraryBesideExecutable(const char *file_name) {
-    void *library = LoadFrom(ExecutableFolder(), file_name);
-#ifdef QK_HOST_BUILD_FOLDER
-    if (library == nullptr)
-        library = LoadFrom(QK_HOST_BUILD_FOLDER, file_name);
-#endif
-    return library;
+    // Only there, as on Windows: the build puts a copy beside each program that loads it.
+    return LoadFrom(ExecutableFolder(), file_name);
 }
 
 void *QKPlatformLibrarySymbol(void *library, const char *name) {
