@@ -161,8 +161,13 @@ void QKGfxCacheStore(QKGfxCacheRef cache, void *key, uint32_t key_length, const 
 }
 
 const void *QKGfxCacheFetch(QKGfxCacheRef cache, const void *key, uint32_t key_length) {
+    if (cache == nullptr)
+        return nullptr;
+    uint32_t hash = QKGfxCacheHash(key, key_length);
     uint32_t slot = 0;
-    return QKGfxCacheFind(cache, key, key_length, slot) ? &cache->slots[slot].value : nullptr;
+    if (!Probe(cache, hash, key, key_length, slot) || cache->slots[slot].key == nullptr)
+        return nullptr;
+    return &cache->slots[slot].value;
 }
 
 bool QKGfxCacheFind(QKGfxCacheRef cache, const void *key, uint32_t key_length, uint32_t &r_slot) {
