@@ -35,7 +35,9 @@ const bool s_rows = [] {
     for (size_t i = 0; i < count && i < 8; i++) {
         names[i] = rows[i].name;
         names[i].replace(names[i].find('/'), 1, "_vs_");
-        QKBenchAddPair(names[i].c_str(), {rows[i].engine_text, rows[i].baseline_text, 1}, rows[i].engine,
+        // Medians of rounds: a round of the edit rows lasts milliseconds, and one that met a
+        // stall of the heap moved its whole repetition.
+        QKBenchAddPair(names[i].c_str(), {rows[i].engine_text, rows[i].baseline_text, 1, true}, rows[i].engine,
                        rows[i].baseline);
     }
     return true;

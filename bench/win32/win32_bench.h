@@ -55,6 +55,10 @@ struct QKBenchRowInfo {
     const char *row;
     const char *baseline;
     double ops_per_unit = 1;
+    // A repetition's figures are the medians of its rounds' rather than their sums, so that a
+    // round that met a stall of the Windows heap or of Wine moves the repetition no more
+    // than any other round does (rows whose single rounds are noisy set it).
+    bool median_of_rounds = false;
 };
 
 template <typename Side> double QKBenchRunSide(Side &side, int64_t n) {
@@ -65,6 +69,11 @@ template <typename Side> int64_t QKBenchBatchCount(Side &side) {
     return QKBenchBatchCountWith<QKBenchClock>(side);
 }
 
+inline double QKBenchMedian(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 // One repetition's figures: seconds per operation on each side.
 struct QKBenchSample {
     double engine, baseline;
@@ -100,29 +109,38 @@ void QKBenchAddPair(const char *name, const QKBenchRowInfo &info, Engine engine,
                                      s.n_baseline = QKBenchBatchCount(s.baseline);
                                  }
                                  double e = 0, b = 0;
+                                 std::vector<double> e_rounds, b_rounds;
                                  int64_t rounds = 0;
                                  double started = QKBenchClock::Now();
-                                 while (rounds < 2 || QKBenchClock::Now() - started < min_seconds) {
+                                 int64_t least = copy.median_of_rounds ? 5 : 2;
+                                 while (rounds < least || QKBenchClock::Now() - started < min_seconds) {
+                                     double e_round = 0, b_round = 0;
                                      // Alternate which side goes first.
                                      if (s.rounds++ % 2 == 0) {
-                                         e += QKBenchRunSide(s.engine, s.n_engine);
-                                         b += QKBenchRunSide(s.baseline, s.n_baseline);
+                                         e_round = QKBenchRunSide(s.engine, s.n_engine);
+                                         b_round = QKBenchRunSide(s.baseline, s.n_baseline);
                                      } else {
-                                         b += QKBenchRunSide(s.baseline, s.n_baseline);
-                                         e += QKBenchRunSide(s.engine, s.n_engine);
+                                         b_round = QKBenchRunSide(s.baseline, s.n_baseline);
+                                         e_round = QKBenchRunSide(s.engine, s.n_engine);
+                                     }
+                                     e += e_round;
+                                     b += b_round;
+                                     if (copy.median_of_rounds) {
+                                         e_rounds.push_back(e_round);
+                                         b_rounds.push_back(b_round);
                                      }
                                      rounds++;
+                                 }
+                                 if (copy.median_of_rounds) {
+                                     e = QKBenchMedian(e_rounds);
+                                     b = QKBenchMedian(b_rounds);
+                                     rounds = 1;
                                  }
                                  return QKBenchSample{e / (double(rounds) * double(s.n_engine) * copy.ops_per_unit),
                                                       b / (double(rounds) * double(s.n_baseline) * copy.ops_per_unit)};
                              }});
 }
 
-inline double QKBenchMedian(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 inline double QKBenchCv(const std::vector<double> &v) {
     if (v.size() < 2)

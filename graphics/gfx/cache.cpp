@@ -169,3 +169,25 @@ const void *QKGfxCacheFetch(QKGfxCacheRef cache, const void *key, uint32_t key_l
         return nullptr;
     return &cache->slots[slot].value;
 }
+
+bool QKGfxCacheFind(QKGfxCacheRef cache, const void *key, uint32_t key_length, uint32_t &r_slot) {
+    if (cache == nullptr)
+        return false;
+    uint32_t hash = QKGfxCacheHash(key, key_length);
+    uint32_t slot = 0;
+    if (!Probe(cache, hash, key, key_length, slot) || cache->slots[slot].key == nullptr)
+        return false;
+    r_slot = slot;
+    return true;
+}
+
+// A key is stored once (a store of an equal key replaces the value) and every stored key
+// stays on its probe, so a slot holding an equal key is the one a fetch would reach.
+const void *QKGfxCacheFetchAt(QKGfxCacheRef cache, uint32_t slot, const void *key, uint32_t key_length) {
+    if (cache == nullptr || slot >= cache->slot_count)
+        return nullptr;
+    const QKGfxCacheSlot &s = cache->slots[slot];
+    if (s.key == nullptr || s.key_length != key_length || memcmp(s.key, key, key_length) != 0)
+        return nullptr;
+    return &s.value;
+}

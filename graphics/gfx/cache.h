@@ -37,6 +37,11 @@ void QKGfxCacheDestroy(QKGfxCacheRef cache);
 void QKGfxCacheStore(QKGfxCacheRef cache, void *key, uint32_t key_length, const void *value, uint32_t value_length);
 // The stored value word of an equal key, or null. Valid until the cache next changes.
 const void *QKGfxCacheFetch(QKGfxCacheRef cache, const void *key, uint32_t key_length);
+// The slot of an equal key (false when none is stored). Valid until the cache next changes.
+bool QKGfxCacheFind(QKGfxCacheRef cache, const void *key, uint32_t key_length, uint32_t &r_slot);
+// The value word of the slot when it holds an equal key, or null: the answer QKGfxCacheFetch
+// gives for that key, without hashing it. Any slot number is accepted.
+const void *QKGfxCacheFetchAt(QKGfxCacheRef cache, uint32_t slot, const void *key, uint32_t key_length);
 // Empties one slot (nothing for an empty slot or one out of range).
 void QKGfxCacheRemove(QKGfxCacheRef cache, uint32_t slot);
 // Empties every slot: no entries, bytes used back to the table's own size.

@@ -761,6 +761,49 @@ void WriteMeasureKey(uint8_t *key, const char16_t *text, uint32_t length, const 
 // Keys of runs up to this many bytes are looked up from the stack; a block is made only
 // for the cache to keep.
 constexpr uint32_t kStackKeyBytes = 512;
+
+// Where short keys were last found in the measure cache, by a hash far cheaper than the
+// cache's own (a byte at a time, one multiplication each, most of a look-up's cost): a
+// remembered slot is only a hint, taken when the slot still holds an equal key, which is
+// then the entry the cache's own look-up would reach. Nothing needs forgetting.
+constexpr uint32_t kRecentBits = 12;
+QKGfxCacheRef s_recent_cache = nullptr;
+uint32_t s_recent_slot[1u << kRecentBits];
+
+uint64_t Word(const uint8_t *bytes) {
+    uint64_t word;
+    memcpy(&word, bytes, 8);
+    return word;
+}
+
+// From the first eight units, the last four, the length and the font's words (keys are at
+// least 19 bytes, the last 18 the font's): independent products, not a chain. Keys that
+// differ only in the middle of a long run share an index, which costs a full look-up.
+uint32_t RecentIndex(const uint8_t *key, uint32_t key_length) {
+    uint32_t tail = key_length > 26 ? key_length - 26 : 0;
+    uint64_t h = (Word(key) * 0x9E3779B97F4A7C15ull) ^ (Word(key + 8) * 0xC2B2AE3D27D4EB4Full) ^
+                 (Word(key + tail) * 0x165667B19E3779F9ull) ^ (Word(key + key_length - 16) * 0xBF58476D1CE4E5B9ull) ^
+                 (Word(key + key_length - 8) * 0x94D049BB133111EBull) ^ key_length;
+    h ^= h >> 29;
+    h *= 0xD6E8FEB86659FD93ull;
+    return uint32_t(h >> (64 - kRecentBits));
+}
+
+// The cached width of a short key, remembering its slot.
+const void *FetchShort(const uint8_t *key, uint32_t key_length) {
+    if (s_recent_cache != s_cache) {
+        memset(s_recent_slot, 0xFF, sizeof s_recent_slot);
+        s_recent_cache = s_cache;
+    }
+    uint32_t &recent = s_recent_slot[RecentIndex(key, key_length)];
+    if (const void *hit = QKGfxCacheFetchAt(s_cache, recent, key, key_length))
+        return hit;
+    uint32_t slot = 0;
+    if (!QKGfxCacheFind(s_cache, key, key_length, slot))
+        return nullptr;
+    recent = slot;
+    return &s_cache->slots[slot].value;
+}
 } // namespace
 
 bool QKGfxTextCreateMeasureKey(const char16_t *text, uint32_t length, const QKGfxFont &font,
@@ -786,7 +829,7 @@ float QKGfxMeasureText(QKGfxContextRef, const char16_t *text, uint32_t length, c
         uint8_t local[kStackKeyBytes];
         key_length = length + 18;
         WriteMeasureKey(local, text, length, font, transform);
-        if (const void *hit = QKGfxCacheFetch(s_cache, local, key_length)) {
+        if (const void *hit = FetchShort(local, key_length)) {
             float width;
             memcpy(&width, hit, 4);
             return width;

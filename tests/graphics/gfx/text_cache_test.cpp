@@ -124,6 +124,49 @@ TEST(GfxCache, StoreFetchReplaceRemove) {
 
 // Keys whose probes collide still find their own slots, and a table with every slot taken
 // gives the home slot's entry up to a new key, or replaces an equal key wherever it is.
+// A slot found for a key answers for that key only, and only while it holds it.
+TEST(GfxCache, FindAndFetchAtASlot) {
+    QKGfxCacheRef cache = nullptr;
+    ASSERT_TRUE(QKGfxCacheCreate(8, 100, 10000, cache));
+    for (uint32_t i = 0; i < 6; i++)
+        Store(cache, "key" + std::to_string(i), 10 + i);
+    uint32_t slot = 0, other = 0;
+    ASSERT_TRUE(QKGfxCacheFind(cache, "key3", 4, slot));
+    ASSERT_TRUE(QKGfxCacheFind(cache, "key4", 4, other));
+    EXPECT_NE(slot, other);
+    EXPECT_FALSE(QKGfxCacheFind(cache, "key9", 4, other));
+    EXPECT_FALSE(QKGfxCacheFind(nullptr, "key3", 4, other));
+    struct Case {
+        uint32_t slot;
+        const char *key;
+        int64_t value; // -1: none
+    } cases[] = {
+        {slot, "key3", 13}, {slot, "key4", -1}, {slot, "key", -1}, {slot, "key33", -1},
+        {8, "key3", -1},    {0xFFFFFFFF, "key3", -1},
+    };
+    for (const Case &c : cases) {
+        const void *found = QKGfxCacheFetchAt(cache, c.slot, c.key, uint32_t(strlen(c.key)));
+        uint32_t value = 0;
+        if (found != nullptr)
+            memcpy(&value, found, 4);
+        EXPECT_EQ(found == nullptr ? -1 : int64_t(value), c.value) << c.slot << " " << c.key;
+        if (found != nullptr) {
+            EXPECT_EQ(Fetch(cache, c.key), c.value) << c.key; // what the hashed look-up gives
+        }
+    }
+    // Emptied, or holding another key after a removal moved one back into it.
+    QKGfxCacheRemove(cache, slot);
+    EXPECT_EQ(QKGfxCacheFetchAt(cache, slot, "key3", 4), nullptr);
+    if (cache->slots[slot].key != nullptr) {
+        std::string moved(static_cast<const char *>(cache->slots[slot].key), cache->slots[slot].key_length);
+        EXPECT_NE(QKGfxCacheFetchAt(cache, slot, moved.data(), uint32_t(moved.size())), nullptr);
+    }
+    QKGfxCacheFlush(cache);
+    EXPECT_EQ(QKGfxCacheFetchAt(cache, other, "key4", 4), nullptr);
+    EXPECT_EQ(QKGfxCacheFetchAt(nullptr, 0, "key4", 4), nullptr);
+    QKGfxCacheDestroy(cache);
+}
+
 TEST(GfxCache, FullTableOverwritesTheHomeSlot) {
     QKGfxCacheRef cache = nullptr;
     ASSERT_TRUE(QKGfxCacheCreate(3, 100, 10000, cache));

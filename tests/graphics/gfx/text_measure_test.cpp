@@ -2,6 +2,8 @@
 // cache key's bytes.
 #include "graphics/gfx/text.h"
 
+#include "graphics/gfx/cache.h"
+
 #include "foundation/value.h"
 #include "graphics/gfx/gfx.h"
 #include "support/gfx_text_test_provider.h"
@@ -138,6 +140,42 @@ TEST(GfxTextMeasure, TheCacheAnswersRepeatsAndKeysTheScale) {
     EXPECT_EQ(QKGfxTextGetMeasureCache()->bytes_used, 16u * kQKGfxTextCacheSlots + 24);
     EXPECT_EQ(Measure(u"aim", face.font()), 19.0f);
     EXPECT_EQ(text->extent_calls, 5u);
+}
+
+// Runs that differ only in their middle units, and a run one unit longer: whatever the
+// measurer remembers of where a run was found never answers for another run.
+TEST(GfxTextMeasure, RunsAlikeAtBothEndsKeepTheirOwnWidths) {
+    QKGfxTestTextProvider text;
+    QKGfxTestFace face = QKGfxTestFace::proportional(12);
+    struct Case {
+        std::u16string run;
+        float width;
+    } cases[] = {
+        // 'm' and 'w' 10 pixels each (9.5 rounded), 'i' 3, the rest 6.
+        {u"abcdefghmmmwxyz", 8 * 6 + 3 * 10 + 10 + 3 * 6},
+        {u"abcdefghiiiwxyz", 8 * 6 + 3 * 3 + 10 + 3 * 6},
+        {u"abcdefghaaawxyz", 8 * 6 + 3 * 6 + 10 + 3 * 6},
+        {u"abcdefghaaaawxyz", 8 * 6 + 4 * 6 + 10 + 3 * 6},
+        {u"abcdefghwxyz", 8 * 6 + 10 + 3 * 6},
+        {u"ab", 12},
+        {u"a", 6},
+    };
+    for (int pass = 0; pass < 3; pass++)
+        for (const Case &c : cases)
+            EXPECT_EQ(Measure(c.run, face.font()), c.width) << pass;
+    // Each run measured once, each found again from the cache afterwards.
+    EXPECT_EQ(text->extent_calls, uint32_t(sizeof cases / sizeof cases[0]));
+    EXPECT_EQ(Entries(), uint32_t(sizeof cases / sizeof cases[0]));
+
+    // A run removed from the cache is measured again, even where it was last found.
+    QKGfxCacheRef cache = QKGfxTextGetMeasureCache();
+    for (uint32_t i = 0; i < cache->slot_count; i++)
+        if (cache->slots[i].key != nullptr && cache->slots[i].key_length == 30 + 18 &&
+            memcmp(cache->slots[i].key, cases[0].run.data(), 30) == 0)
+            QKGfxCacheRemove(cache, i);
+    EXPECT_EQ(Measure(cases[0].run, face.font()), cases[0].width);
+    EXPECT_EQ(Measure(cases[1].run, face.font()), cases[1].width);
+    EXPECT_EQ(text->extent_calls, uint32_t(sizeof cases / sizeof cases[0]) + 1);
 }
 
 TEST(GfxTextMeasure, RunsLongerThanTheKeyLimitAreMeasuredUncached) {
