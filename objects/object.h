@@ -496,6 +496,11 @@ public:
     uint8_t getRunningHandlerDepth() const { return m_scriptdepth; }
     QKHandlerList *getHandlerList() const { return m_handlers; }
     uint8_t getFontFlags() const { return m_font_flags; }
+    // Font flags bit 6: the object's text is Unicode, so its font is entered in the stack's
+    // font table as a Unicode font and a reader of an older file sees the entry's bit 7.
+    void setUnicodeText(bool unicode) {
+        m_font_flags = uint8_t(unicode ? m_font_flags | kQKFontFlagUnicode : m_font_flags & ~kQKFontFlagUnicode);
+    }
     const QKObjectFontAttributes *getFontAttributes() const { return m_font_attrs; }
     // Sets or clears one of the own text attributes (font flags bits 0-2).
     bool setFontAttribute(uint8_t flag, QKNameRef name, uint16_t value);
