@@ -6,6 +6,7 @@
 // above the first one (the copies and filters that reach one or two rows up) read as white.
 #include "stacks/hypercard/hypercard_import.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -330,7 +331,8 @@ static std::vector<uint8_t> Relay(const std::vector<uint8_t> &bits, const QKHype
     return out;
 }
 
-bool QKHyperCardBitmapPixels(const QKHyperCardBitmap &record, QKHyperCardRect &r_rect, std::vector<uint32_t> &r_pixels) {
+bool QKHyperCardBitmapPixels(const QKHyperCardBitmap &record, QKHyperCardRect &r_rect, std::vector<uint32_t> &r_pixels,
+                             bool *r_transparent) {
     if (!record.has_image)
         return false;
     QKHyperCardRect rect = record.image_rect;
@@ -355,20 +357,53 @@ bool QKHyperCardBitmapPixels(const QKHyperCardBitmap &record, QKHyperCardRect &r
     } else {
         mask = image;
     }
-    uint64_t row = uint64_t(rect.width) / 8;
+    uint64_t row = uint64_t(rect.width) / 8, width = uint64_t(rect.width);
     r_rect = rect;
-    r_pixels.assign(size_t(uint64_t(rect.width) * uint64_t(rect.height)), 0);
-    for (uint64_t y = 0; y < uint64_t(rect.height); y++)
-        for (uint64_t x = 0; x < uint64_t(rect.width); x++) {
-            size_t byte = size_t(y * row + x / 8);
-            uint8_t bit = uint8_t(0x80 >> (x % 8));
-            uint32_t &pixel = r_pixels[size_t(y * uint64_t(rect.width) + x)];
-            if (image[byte] & bit)
-                pixel = 0xFF000000u;
-            else if (!white.empty() && (white[byte] & bit))
-                pixel = 0xFFFFFFFFu;
-            else
-                pixel = 0; // outside the mask: transparent
+    r_pixels.assign(size_t(width * uint64_t(rect.height)), 0);
+    bool clear = false;
+    if (width == 0 || rect.height <= 0) {
+        if (r_transparent != nullptr)
+            *r_transparent = false;
+        return true;
+    }
+    // Set pixels black, white where a mask leaves them white, else transparent (0). A row
+    // whose bits are those of the row one or two above (blank space, a pattern's two phases)
+    // copies that row's pixels; a byte of eight blank or eight black pixels goes at once.
+    const uint8_t *image_bits = image.data(), *white_bits = white.empty() ? nullptr : white.data();
+    uint32_t *pixels = r_pixels.data();
+    size_t span = size_t((width + 7) / 8); // the bytes a row's pixels read
+    for (uint64_t y = 0; y < uint64_t(rect.height); y++) {
+        const uint8_t *ib = image_bits + y * row, *wb = white_bits != nullptr ? white_bits + y * row : nullptr;
+        uint32_t *out = pixels + y * width;
+        uint64_t up = 0;
+        for (uint64_t k = 1; k <= 2 && k <= y && up == 0; k++)
+            if (std::memcmp(ib, ib - k * row, span) == 0 && (wb == nullptr || std::memcmp(wb, wb - k * row, span) == 0))
+                up = k;
+        if (up != 0) {
+            std::memcpy(out, out - up * width, size_t(width) * 4);
+            continue;
         }
+        for (uint64_t x = 0; x < width;) {
+            uint8_t image_byte = ib[x / 8], white_byte = wb != nullptr ? wb[x / 8] : 0;
+            if ((x & 7) == 0 && x + 8 <= width && (image_byte == 0xFF || (image_byte | white_byte) == 0)) {
+                if (image_byte == 0xFF)
+                    std::fill_n(out + x, 8, 0xFF000000u);
+                else
+                    clear = true;
+                x += 8;
+                continue;
+            }
+            uint8_t bit = uint8_t(0x80 >> (x % 8));
+            if (image_byte & bit)
+                out[x] = 0xFF000000u;
+            else if (white_byte & bit)
+                out[x] = 0xFFFFFFFFu;
+            else
+                clear = true; // outside the mask: transparent
+            x++;
+        }
+    }
+    if (r_transparent != nullptr)
+        *r_transparent = clear;
     return true;
 }

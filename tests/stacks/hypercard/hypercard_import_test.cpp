@@ -173,6 +173,51 @@ TEST(HyperCardPictures, MaskLargerThanImageGivesWhiteInsideAndTransparentOutside
     EXPECT_EQ(0u, pixels[0]);
 }
 
+// Pictures of rows that repeat the row one or two above, with bytes of eight black and
+// eight blank pixels among mixed ones, with and without a mask: every pixel is black where
+// the image bit is set, white where only the mask's is, else clear, and the clear flag says
+// whether any pixel is.
+TEST(HyperCardPictures, EveryPixelFollowsItsBitsThroughRepeatedRowsAndWholeBytes) {
+    const uint8_t kRows[][4] = {
+        {0x00, 0x00, 0x00, 0x00}, {0xFF, 0xFF, 0x00, 0xFF}, {0xAA, 0x55, 0xAA, 0x55},
+        {0x55, 0xAA, 0x55, 0xAA}, {0xFF, 0x0F, 0xF0, 0x81}, {0xFF, 0xFF, 0xFF, 0xFF},
+    };
+    const int kOrder[] = {0, 0, 1, 1, 2, 3, 2, 3, 4, 5, 5, 4, 1, 0};
+    constexpr int32_t kHeight = int32_t(std::size(kOrder)), kWidth = 32;
+    for (bool masked : {false, true}) {
+        for (bool all_black : {false, true}) {
+            SCOPED_TRACE(std::string(masked ? "masked" : "unmasked") + (all_black ? ", all black" : ""));
+            QKHyperCardBitmap record;
+            record.has_image = true;
+            record.has_mask = masked;
+            record.image_rect = record.mask_rect = {0, 0, kWidth, kHeight};
+            for (int32_t y = 0; y < kHeight; y++)
+                for (int b = 0; b < 4; b++) {
+                    record.image_bits.push_back(all_black ? 0xFF : kRows[kOrder[y]][b]);
+                    // The mask covers all but the last row's last byte.
+                    record.mask_bits.push_back(y == kHeight - 1 && b == 3 ? 0x00 : 0xFF);
+                }
+            QKHyperCardRect rect;
+            std::vector<uint32_t> pixels;
+            bool clear = false;
+            ASSERT_TRUE(QKHyperCardBitmapPixels(record, rect, pixels, &clear));
+            ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight));
+            bool any_clear = false;
+            for (int32_t y = 0; y < kHeight; y++)
+                for (int32_t x = 0; x < kWidth; x++) {
+                    size_t byte = size_t(y * 4 + x / 8);
+                    uint8_t bit = uint8_t(0x80 >> (x % 8));
+                    uint32_t want = (record.image_bits[byte] & bit) != 0  ? 0xFF000000u
+                                    : masked && (record.mask_bits[byte] & bit) != 0 ? 0xFFFFFFFFu
+                                                                                    : 0u;
+                    any_clear |= want == 0;
+                    ASSERT_EQ(pixels[size_t(y * kWidth + x)], want) << x << "," << y;
+                }
+            EXPECT_EQ(clear, any_clear);
+        }
+    }
+}
+
 TEST(HyperCardPictures, IconSheetWrapsAfterSixteen) {
     QKhypercard.icon_x = QKhypercard.icon_y = 0;
     std::vector<uint8_t> data(128, 0xFF);

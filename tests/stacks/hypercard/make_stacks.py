@@ -123,6 +123,33 @@ def small_stack(fmt):
     return b"".join(blocks)
 
 
+def large_picture_stack(fmt, width, height):
+    """One card whose picture is width x height pixels in a few hundred bytes: bands of 31
+    black rows, 31 white rows and 31 rows of a grey pattern, each one repeated fill."""
+    ops = bytearray()
+    rows = 0
+    kinds = (0x82, 0x81, 0x84)
+    while rows < height:
+        ops += bytes([0xBF, kinds[(rows // 31) % 3]])
+        rows += 31
+    picture = bmap(fmt, 4000, (0, 0, height, width), bytes(ops))
+    bg = card_block(fmt, 2000, 0, 0, 0, [], [], b"", b"", background=True)
+    card = card_block(fmt, 3000, 2000, 4000, 0x00, [], [], b"Large", b"")
+    entry = 8
+    list_body = bytearray(40)
+    at(list_body, 8, u32(1))
+    at(list_body, (24 if fmt == 1 else 28) - 8, u16(entry))
+    list_body += u32(5000) + u16(1)
+    page_body = bytearray(16)
+    at(page_body, 0, u32(5000))
+    page_body += u32(3000) + bytes([0]) + bytes(entry - 5)
+    page_body += u32(0) + bytes(entry - 4)
+    blocks = [stak(fmt, min(width, 32767), min(height, 32767), b""), block(b"MAST", bytes(24)),
+              block(b"LIST", bytes(list_body)), bg, card, picture, block(b"PAGE", bytes(page_body)),
+              block(b"TAIL", bytes(8))]
+    return b"".join(blocks)
+
+
 def resource_fork():
     icon = bytes([0xFF, 0, 0, 0xFF] * 32)
     cursor = bytes([0xF0, 0x0F] * 16) + bytes([0xFF, 0xFF] * 16) + u16(3) + u16(5)
@@ -281,6 +308,10 @@ def check_binhex():
 def main():
     if sys.argv[1] == "--check-binhex":
         sys.exit(check_binhex())
+    if sys.argv[1] == "--large-picture":
+        # --large-picture FILE WIDTH HEIGHT: a stack for timing the import of a huge picture.
+        Path(sys.argv[2]).write_bytes(large_picture_stack(2, int(sys.argv[3]), int(sys.argv[4])))
+        return
     target = Path(sys.argv[1])
     target.mkdir(parents=True, exist_ok=True)
     v2 = small_stack(2)
