@@ -6,6 +6,7 @@
 
 #include "engine_world.h"
 #include "controls/button.h"
+#include "controls/menu_text.h"
 #include "images/image.h"
 #include "objects/audio_clip.h"
 #include "images/image_bitmap.h"
@@ -604,6 +605,32 @@ TEST_F(HyperCardConvert, SmallStacksConvertAtBothFormats) {
         EXPECT_EQ("Loading stack /some/Small...", log);
         delete stack;
     }
+}
+
+// A pop-up button (style 11) becomes an option menu whose text is its menu, the chosen item
+// its history and label; a scrolling field (style 7) gets its vertical scrollbar; a block
+// of an unknown type is logged and passed over.
+TEST_F(HyperCardConvert, APopUpBecomesAnOptionMenuAndAScrollingFieldGetsItsScrollbar) {
+    std::vector<uint8_t> bytes = Generated("menu-v2.stack");
+    ASSERT_FALSE(bytes.empty());
+    QKStack *stack = nullptr;
+    ASSERT_EQ(kQKHyperCardOk, QKHyperCardStackImportBytes("/some/Menu", bytes.data(), bytes.size(), stack));
+    QKControl *pick = FindControl(stack->getControls(), "Pick");
+    ASSERT_NE(nullptr, pick);
+    ASSERT_EQ(kQKObjectTypeButton, pick->getType());
+    QKButton *button = static_cast<QKButton *>(pick);
+    EXPECT_TRUE(button->isMenuStyle());
+    EXPECT_EQ(kQKMenuModeOption, button->getMenuMode());
+    EXPECT_EQ("One\nTwo\nThree", WorldText(button->getMenuText()));
+    EXPECT_EQ(2, button->getMenuHistory());
+    EXPECT_EQ("Two", WorldText(button->getLabelText()));
+    QKControl *notes = FindControl(stack->getControls(), "Notes");
+    ASSERT_NE(nullptr, notes);
+    ASSERT_EQ(kQKObjectTypeField, notes->getType());
+    EXPECT_NE(nullptr, static_cast<QKField *>(notes)->getVScrollbar());
+    EXPECT_EQ("a\nb", FieldText(notes, 3000));
+    EXPECT_EQ("Loading stack /some/Menu...\nError: unknown section type -> 58545241", QKhypercard.log);
+    delete stack;
 }
 
 TEST_F(HyperCardConvert, WrappedStacksBringTheirResources) {
