@@ -14,6 +14,10 @@ namespace {
 // Beyond this many buffer bytes (a 1-bit picture of about 23000 x 23000) a bitmap is taken
 // to be damaged: no stored card comes near it.
 constexpr uint64_t kMaxBitmapBytes = uint64_t(64) << 20;
+// A picture becomes 32-bit pixels, which the image then copies and indexes: beyond 8192 x
+// 8192 pixels (256 MB of them) a 32-bit process may not hold it, so such a picture is
+// taken to be damaged too and is not made.
+constexpr uint64_t kMaxBitmapPixels = uint64_t(1) << 26;
 
 uint16_t U16(const uint8_t *p) {
     return uint16_t(p[0] << 8 | p[1]);
@@ -220,7 +224,7 @@ bool QKHyperCardDecodeBitmap(uint32_t width, uint32_t height, const uint8_t *dat
     r_bits.clear();
     uint64_t row_bytes = (uint64_t(width) + 31) / 32 * 4;
     uint64_t buffer = row_bytes * (uint64_t(height) + 64);
-    if (width == 0 || height == 0 || buffer > kMaxBitmapBytes)
+    if (width == 0 || height == 0 || buffer > kMaxBitmapBytes || uint64_t(width) * height > kMaxBitmapPixels)
         return false;
     std::vector<uint8_t> bits;
     try {
@@ -344,7 +348,8 @@ bool QKHyperCardBitmapPixels(const QKHyperCardBitmap &record, QKHyperCardRect &r
         un.y = std::min(rect.y, m.y);
         un.width = std::max(rect.x + rect.width, m.x + m.width) - un.x;
         un.height = std::max(rect.y + rect.height, m.y + m.height) - un.y;
-        if (uint64_t(un.width) / 8 * uint64_t(un.height) > kMaxBitmapBytes)
+        if (uint64_t(un.width) / 8 * uint64_t(un.height) > kMaxBitmapBytes ||
+            uint64_t(un.width) * uint64_t(un.height) > kMaxBitmapPixels)
             return false;
         image = Relay(record.image_bits, rect, un);
         mask = Relay(record.mask_bits, m, un);
@@ -359,7 +364,11 @@ bool QKHyperCardBitmapPixels(const QKHyperCardBitmap &record, QKHyperCardRect &r
     }
     uint64_t row = uint64_t(rect.width) / 8, width = uint64_t(rect.width);
     r_rect = rect;
-    r_pixels.assign(size_t(width * uint64_t(rect.height)), 0);
+    try {
+        r_pixels.assign(size_t(width * uint64_t(rect.height)), 0);
+    } catch (...) {
+        return false;
+    }
     bool clear = false;
     if (width == 0 || rect.height <= 0) {
         if (r_transparent != nullptr)

@@ -122,6 +122,11 @@ TEST(HyperCardDecoder, DamagedStreamsStopWithTheirMessage) {
     std::vector<uint8_t> bits;
     EXPECT_FALSE(QKHyperCardDecodeBitmap(65535, 65535, nullptr, 0, bits));
     EXPECT_FALSE(QKHyperCardDecodeBitmap(0, 10, nullptr, 0, bits));
+    // A picture of more pixels than 8192 x 8192 is refused though its 1-bit rows would fit
+    // (16384 x 4097 is 8.5 MB of them): its 32-bit form would not.
+    EXPECT_FALSE(QKHyperCardDecodeBitmap(16384, 4097, nullptr, 0, bits));
+    EXPECT_TRUE(QKHyperCardDecodeBitmap(16384, 4096, nullptr, 0, bits));
+    EXPECT_TRUE(QKHyperCardDecodeBitmap(8192, 8192, nullptr, 0, bits));
 }
 
 TEST(HyperCardDecoder, PatternTableCarriesOverToTheNextBitmap) {
