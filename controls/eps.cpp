@@ -29,8 +29,11 @@ namespace {
 
 constexpr uint16_t kToolHelp = 10;
 
+// Points per pixel along one side of the screen. A display with no screen (the base display
+// answers 1 mm and 1 pixel, which would make a point nearly three pixels) or one that
+// reports no size counts as the system's 96 pixels an inch.
 double Factor(uint16_t millimetres, uint16_t pixels) {
-    if (millimetres == 0 || pixels == 0)
+    if (millimetres <= 1 || pixels <= 1)
         return 72.0 / 96.0;
     return double(millimetres) * 72.0 / (double(pixels) * 25.4);
 }

@@ -8,6 +8,7 @@
 #include "runtime/globals.h"
 #include "stacks/stack.h"
 #include "text/fonts/font.h"
+#include "text/text_style.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,6 @@ constexpr uint16_t kCapButt = 1, kCapRound = 2;
 constexpr uint16_t kJoinRound = 0, kJoinMiter = 1, kJoinBevel = 2;
 constexpr uint16_t kLookMotif = 2;
 constexpr uint32_t kRecordingContext = 2;
-constexpr uint16_t kStyleUnderline = 0x4, kStyleStrikeout = 0x8;
 
 int16_t Sat16(int64_t v) {
     return int16_t(std::clamp<int64_t>(v, -32768, 32767));
@@ -269,9 +269,9 @@ struct QKGraphicPainter {
                 g.setDrawingColor(dc, 5, false, false);
             }
             dc.drawText(float(x), Sat16(y), piece, font, false, 0, 0);
-            if ((style & kStyleUnderline) != 0)
+            if ((style & kQKTextStyleUnderline) != 0)
                 dc.drawLine(Sat16(x), Sat16(y + 1), Sat16(x + w), Sat16(y + 1));
-            if ((style & kStyleStrikeout) != 0)
+            if ((style & kQKTextStyleStrikeout) != 0)
                 dc.drawLine(Sat16(x), Sat16(y - a / 2), Sat16(x + w), Sat16(y - a / 2));
             QKValueRelease(piece);
             y += h;

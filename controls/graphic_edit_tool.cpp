@@ -70,10 +70,19 @@ int32_t QKGraphicGradientTool::hitTest(int16_t x, int16_t y) {
     return -1;
 }
 
+// An observer of the graphic learns when a drag of its gradient begins and ends.
+static void SignalGradientEdit(QKGraphic *graphic, uint8_t bit) {
+    if ((graphic->getBookkeepingA() & kQKBookkeepingObserved) == 0)
+        return;
+    graphic->setBookkeepingA(true, bit);
+    QKobjectschanged = true;
+}
+
 bool QKGraphicGradientTool::mouseDown(int16_t x, int16_t y) {
     QKGradientFill *g = gradient();
     if (g == nullptr)
         return false;
+    SignalGradientEdit(m_graphic, kQKBookkeepingGradientEditBegun);
     m_grabbed = hitTest(x, y);
     if (m_grabbed < 0)
         return false;
@@ -130,6 +139,7 @@ bool QKGraphicGradientTool::mouseMove(int16_t x, int16_t y) {
 }
 
 bool QKGraphicGradientTool::mouseUp() {
+    SignalGradientEdit(m_graphic, kQKBookkeepingGradientEditEnded);
     if (m_grabbed < 0)
         return false;
     m_grabbed = -1;

@@ -359,6 +359,9 @@ bool QKGraphic::setLabelProperty(QKExecutionContext &, QKStringRef value) {
     if (QKStringIsEqualTo(label, m_label, kQKStringOptionExact) && QKStringGetLength(label) == QKStringGetLength(m_label))
         return true;
     QKValueReplace(m_label, label);
+    // The label's encoding lives in the font flags, where the font table sees it before a
+    // save: a label beyond native text goes to older files as UTF-16.
+    setUnicodeText(!QKStringCanBeNative(m_label));
     redrawChange(getVisibleRect());
     return true;
 }

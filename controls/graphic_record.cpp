@@ -13,7 +13,9 @@
 //        plus the save offset; breaks unchanged)
 //   when flag 0x100000 (always for a point list below 1400): u16 dash count, u8 dashes
 //   when flag 0x2000000: the label, a string value from 7000, else native or UTF-16
-//        text by the font flags' Unicode entry bit
+//        text by the font flags' bit 6 (the label is not native text). The bit reaches
+//        the file through the font index, whose table entry is then a Unicode one, and
+//        comes back from it as bit 7, which the reader turns into bit 6 again.
 //        the custom property sets
 //
 // Files below 2700 have no antialiasing: it is written cleared and read cleared. A point
@@ -38,8 +40,8 @@ constexpr uint32_t kAntialiasVersion = 2700;
 constexpr uint32_t kArrowVersion = 1400;
 constexpr uint32_t kBlockMiter = 1, kBlockFill = 2, kBlockStroke = 4, kBlockMargins = 8;
 
-bool LegacyUnicode(const QKObject *o) {
-    return (o->getFontFlags() & kQKFontFlagUnicodeEntry) != 0;
+bool LabelIsUTF16(const QKObject *o) {
+    return (o->getFontFlags() & kQKFontFlagUnicode) != 0;
 }
 
 uint32_t WritePoints(const QKPoint *points, uint16_t count, QKFileHandle *stream, bool offset) {
@@ -150,7 +152,7 @@ struct QKGraphicRecord {
             if (QKstackfileversion >= kUnicodeVersion)
                 status = QKStreamWriteStringValue(g.m_label, stream, true, 2);
             else
-                status = QKStreamWriteNativeOrUTF16String(g.m_label, stream, LegacyUnicode(&g), 2);
+                status = QKStreamWriteNativeOrUTF16String(g.m_label, stream, LabelIsUTF16(&g), 2);
         }
         return status;
     }
@@ -203,7 +205,7 @@ struct QKGraphicRecord {
             if (version >= kUnicodeVersion)
                 status = QKStreamReadStringValue(f.label, stream, true, 2);
             else
-                status = QKStreamReadNativeOrUTF16String(f.label, stream, LegacyUnicode(&g), 2);
+                status = QKStreamReadNativeOrUTF16String(f.label, stream, LabelIsUTF16(&g), 2);
         }
         return status;
     }
@@ -240,6 +242,9 @@ struct QKGraphicRecord {
             g.m_label = f.label;
             f.label = nullptr;
         }
+        // A label read from a string value may be beyond native text whatever its font.
+        if (!QKStringCanBeNative(g.m_label))
+            g.setUnicodeText(true);
         g.freeComputedPoints();
         g.dropSnapshot();
     }
@@ -295,6 +300,8 @@ uint32_t QKGraphic::load(QKFileHandle *stream, uint32_t version) {
         return status;
     if (version < kAntialiasVersion)
         setFlag(false, kQKGraphicFlagAntialiased);
+    if ((getFontFlags() & kQKFontFlagUnicodeEntry) != 0)
+        setUnicodeText(true);
     Fields fields;
     status = QKGraphicRecord::loadFields(*this, stream, version, fields);
     if (status != kQKStreamOk)

@@ -255,6 +255,15 @@ bool QKImageIndexedBitmapAddTransparentIndex(QKImageIndexedBitmap *indexed) {
     return true;
 }
 
+// 1 or 2 when row y holds the same pixels as the row that many above it, else 0.
+static uint32_t RepeatedRow(const QKImageBitmap *bitmap, uint32_t y) {
+    size_t bytes = size_t(bitmap->width) * 4;
+    for (uint32_t up = 1; up <= 2 && up <= y; up++)
+        if (std::memcmp(Row(bitmap, y), Row(bitmap, y - up), bytes) == 0)
+            return up;
+    return 0;
+}
+
 bool QKImageBitmapToIndexedExact(const QKImageBitmap *bitmap, QKImageIndexedBitmap *&r_indexed) {
     QKImageIndexedBitmap *indexed = nullptr;
     if (!QKImageIndexedBitmapCreate(bitmap->width, bitmap->height, indexed))
@@ -272,32 +281,53 @@ bool QKImageBitmapToIndexedExact(const QKImageBitmap *bitmap, QKImageIndexedBitm
     std::fill_n(heads, kBuckets, kEnd);
     Entry entries[kQKImageIndexedColorCount];
     uint32_t entry_count = 0;
+    // Pictures are mostly runs of a pixel, and patterns alternate two: each run is looked up
+    // once, and the two pixels looked up last are remembered.
+    uint32_t recent_pixel[2] = {0, 0};
+    int32_t recent_index[2] = {-1, -1};
     for (uint32_t y = 0; y < bitmap->height; y++) {
         const uint32_t *row = Row(bitmap, y);
         uint8_t *out = indexed->pixels + size_t(indexed->stride) * y;
-        for (uint32_t x = 0; x < bitmap->width; x++) {
+        // A row like one of the two above it (blank space, a pattern's two phases) has only
+        // colours already entered: it takes that row's indexes.
+        if (uint32_t up = RepeatedRow(bitmap, y); up != 0) {
+            std::memcpy(out, out - size_t(indexed->stride) * up, bitmap->width);
+            continue;
+        }
+        for (uint32_t x = 0, end = 0; x < bitmap->width; x = end) {
             uint32_t pixel = row[x], alpha = pixel >> 24;
+            for (end = x + 1; end < bitmap->width && row[end] == pixel;)
+                end++;
+            int32_t index;
             if (alpha == 0) {
                 if (!QKImageIndexedBitmapAddTransparentIndex(indexed))
                     goto fail;
-                out[x] = uint8_t(indexed->transparent_index);
-                continue;
-            }
-            if (alpha != 255)
+                index = int32_t(indexed->transparent_index);
+            } else if (alpha != 255) {
                 goto fail;
-            uint16_t &head = heads[pixel % kBuckets];
-            uint16_t e = head;
-            while (e != kEnd && entries[e].pixel != pixel)
-                e = entries[e].next;
-            if (e == kEnd) {
-                if (indexed->colors_used >= kQKImageIndexedColorCount)
-                    goto fail;
-                e = uint16_t(entry_count++);
-                entries[e] = Entry{pixel, head, uint8_t(indexed->colors_used)};
-                head = e;
-                SetOpaqueEntry(indexed->colors[indexed->colors_used++], pixel & 0x00ffffffu);
+            } else if (recent_index[0] >= 0 && recent_pixel[0] == pixel) {
+                index = recent_index[0];
+            } else if (recent_index[1] >= 0 && recent_pixel[1] == pixel) {
+                index = recent_index[1];
+                std::swap(recent_pixel[0], recent_pixel[1]), std::swap(recent_index[0], recent_index[1]);
+            } else {
+                uint16_t &head = heads[pixel % kBuckets];
+                uint16_t e = head;
+                while (e != kEnd && entries[e].pixel != pixel)
+                    e = entries[e].next;
+                if (e == kEnd) {
+                    if (indexed->colors_used >= kQKImageIndexedColorCount)
+                        goto fail;
+                    e = uint16_t(entry_count++);
+                    entries[e] = Entry{pixel, head, uint8_t(indexed->colors_used)};
+                    head = e;
+                    SetOpaqueEntry(indexed->colors[indexed->colors_used++], pixel & 0x00ffffffu);
+                }
+                index = entries[e].index;
+                recent_pixel[1] = recent_pixel[0], recent_index[1] = recent_index[0];
+                recent_pixel[0] = pixel, recent_index[0] = index;
             }
-            out[x] = entries[e].index;
+            std::memset(out + x, index, end - x);
         }
     }
     // The table keeps all 256 entries: a transparent index added later writes entry colours used.

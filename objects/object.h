@@ -131,8 +131,12 @@ constexpr uint8_t kQKFontFlagUnicode = 0x40;
 constexpr uint8_t kQKFontFlagUnicodeEntry = 0x80;
 
 // Bookkeeping byte A: observed, changed while observed, in the stack's control-id cache.
+// Bits 0x4 and 0x8 mark a resize gesture begun and ended (control_gestures.cpp); 0x10 and
+// 0x20 a graphic's gradient edit begun and ended (graphic_edit_tool.cpp).
 constexpr uint8_t kQKBookkeepingObserved = 0x1;
 constexpr uint8_t kQKBookkeepingChanged = 0x2;
+constexpr uint8_t kQKBookkeepingGradientEditBegun = 0x10;
+constexpr uint8_t kQKBookkeepingGradientEditEnded = 0x20;
 constexpr uint8_t kQKBookkeepingInIdCache = 0x80;
 // Bookkeeping byte B: copied with the object; registered as a behaviour source.
 constexpr uint8_t kQKBookkeepingCopied = 0x1;
@@ -496,6 +500,11 @@ public:
     uint8_t getRunningHandlerDepth() const { return m_scriptdepth; }
     QKHandlerList *getHandlerList() const { return m_handlers; }
     uint8_t getFontFlags() const { return m_font_flags; }
+    // Font flags bit 6: the object's text is Unicode, so its font is entered in the stack's
+    // font table as a Unicode font and a reader of an older file sees the entry's bit 7.
+    void setUnicodeText(bool unicode) {
+        m_font_flags = uint8_t(unicode ? m_font_flags | kQKFontFlagUnicode : m_font_flags & ~kQKFontFlagUnicode);
+    }
     const QKObjectFontAttributes *getFontAttributes() const { return m_font_attrs; }
     // Sets or clears one of the own text attributes (font flags bits 0-2).
     bool setFontAttribute(uint8_t flag, QKNameRef name, uint16_t value);

@@ -141,6 +141,19 @@ bool DecodePlanes(const QKImageCompressed *record, QKImageBitmap *bitmap) {
     return true;
 }
 
+// Sets bits from..to-1 of a 1-bit row, the first pixel in a byte's top bit.
+void SetBitRun(uint8_t *row, uint32_t from, uint32_t to) {
+    uint32_t first = from / 8, last = (to - 1) / 8;
+    uint8_t head = uint8_t(0xFF >> (from & 7)), tail = uint8_t(0xFF << (7 - ((to - 1) & 7)));
+    if (first == last) {
+        row[first] |= uint8_t(head & tail);
+        return;
+    }
+    row[first] |= head;
+    std::memset(row + first + 1, 0xFF, last - first - 1);
+    row[last] |= tail;
+}
+
 // Record assembly for the palette cases; every block goes into the record at once so that
 // destroying the record frees whatever was made.
 bool CodeBitRows(const uint8_t *rows, uint32_t row_bytes, uint32_t height, uint8_t *&r_data, uint32_t &r_size) {
@@ -434,12 +447,28 @@ bool QKImageIndexedToPlanes(const QKImageIndexedBitmap *indexed, uint32_t first,
     uint8_t *planes = nullptr;
     if (bytes > UINT32_MAX || !QKMemoryNew(size_t(bytes == 0 ? 1 : bytes), planes))
         return false;
+    // A row of the same indexes as one of the two above it copies that row's bits; a run of
+    // one index sets its bits a byte at a time.
+    size_t stride = indexed->stride;
     for (uint32_t y = 0; y < indexed->height; y++) {
-        const uint8_t *in = indexed->pixels + size_t(indexed->stride) * y;
-        for (uint32_t x = 0; x < indexed->width; x++) {
+        const uint8_t *in = indexed->pixels + stride * y;
+        uint32_t up = 0;
+        for (uint32_t k = 1; k <= 2 && k <= y && up == 0; k++)
+            if (std::memcmp(in, in - stride * k, indexed->width) == 0)
+                up = k;
+        if (up != 0) {
+            for (uint32_t plane = 0; plane < count; plane++) {
+                uint8_t *row = planes + plane_bytes * plane + uint64_t(row_bytes) * y;
+                std::memcpy(row, row - uint64_t(row_bytes) * up, row_bytes);
+            }
+            continue;
+        }
+        for (uint32_t x = 0, end = 0; x < indexed->width; x = end) {
+            for (end = x + 1; end < indexed->width && in[end] == in[x];)
+                end++;
             uint32_t plane = uint32_t(in[x]) - first; // wraps for indexes below first
             if (plane < count)
-                planes[plane_bytes * plane + uint64_t(row_bytes) * y + x / 8] |= uint8_t(0x80 >> (x & 7));
+                SetBitRun(planes + plane_bytes * plane + uint64_t(row_bytes) * y, x, end);
         }
     }
     r_planes = planes;

@@ -6,6 +6,7 @@
 // above the first one (the copies and filters that reach one or two rows up) read as white.
 #include "stacks/hypercard/hypercard_import.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -13,6 +14,10 @@ namespace {
 // Beyond this many buffer bytes (a 1-bit picture of about 23000 x 23000) a bitmap is taken
 // to be damaged: no stored card comes near it.
 constexpr uint64_t kMaxBitmapBytes = uint64_t(64) << 20;
+// A picture becomes 32-bit pixels, which the image then copies and indexes: beyond 8192 x
+// 8192 pixels (256 MB of them) a 32-bit process may not hold it, so such a picture is
+// taken to be damaged too and is not made.
+constexpr uint64_t kMaxBitmapPixels = uint64_t(1) << 26;
 
 uint16_t U16(const uint8_t *p) {
     return uint16_t(p[0] << 8 | p[1]);
@@ -219,7 +224,7 @@ bool QKHyperCardDecodeBitmap(uint32_t width, uint32_t height, const uint8_t *dat
     r_bits.clear();
     uint64_t row_bytes = (uint64_t(width) + 31) / 32 * 4;
     uint64_t buffer = row_bytes * (uint64_t(height) + 64);
-    if (width == 0 || height == 0 || buffer > kMaxBitmapBytes)
+    if (width == 0 || height == 0 || buffer > kMaxBitmapBytes || uint64_t(width) * height > kMaxBitmapPixels)
         return false;
     std::vector<uint8_t> bits;
     try {
@@ -330,7 +335,8 @@ static std::vector<uint8_t> Relay(const std::vector<uint8_t> &bits, const QKHype
     return out;
 }
 
-bool QKHyperCardBitmapPixels(const QKHyperCardBitmap &record, QKHyperCardRect &r_rect, std::vector<uint32_t> &r_pixels) {
+bool QKHyperCardBitmapPixels(const QKHyperCardBitmap &record, QKHyperCardRect &r_rect, std::vector<uint32_t> &r_pixels,
+                             bool *r_transparent) {
     if (!record.has_image)
         return false;
     QKHyperCardRect rect = record.image_rect;
@@ -342,7 +348,8 @@ bool QKHyperCardBitmapPixels(const QKHyperCardBitmap &record, QKHyperCardRect &r
         un.y = std::min(rect.y, m.y);
         un.width = std::max(rect.x + rect.width, m.x + m.width) - un.x;
         un.height = std::max(rect.y + rect.height, m.y + m.height) - un.y;
-        if (uint64_t(un.width) / 8 * uint64_t(un.height) > kMaxBitmapBytes)
+        if (uint64_t(un.width) / 8 * uint64_t(un.height) > kMaxBitmapBytes ||
+            uint64_t(un.width) * uint64_t(un.height) > kMaxBitmapPixels)
             return false;
         image = Relay(record.image_bits, rect, un);
         mask = Relay(record.mask_bits, m, un);
@@ -355,20 +362,57 @@ bool QKHyperCardBitmapPixels(const QKHyperCardBitmap &record, QKHyperCardRect &r
     } else {
         mask = image;
     }
-    uint64_t row = uint64_t(rect.width) / 8;
+    uint64_t row = uint64_t(rect.width) / 8, width = uint64_t(rect.width);
     r_rect = rect;
-    r_pixels.assign(size_t(uint64_t(rect.width) * uint64_t(rect.height)), 0);
-    for (uint64_t y = 0; y < uint64_t(rect.height); y++)
-        for (uint64_t x = 0; x < uint64_t(rect.width); x++) {
-            size_t byte = size_t(y * row + x / 8);
-            uint8_t bit = uint8_t(0x80 >> (x % 8));
-            uint32_t &pixel = r_pixels[size_t(y * uint64_t(rect.width) + x)];
-            if (image[byte] & bit)
-                pixel = 0xFF000000u;
-            else if (!white.empty() && (white[byte] & bit))
-                pixel = 0xFFFFFFFFu;
-            else
-                pixel = 0; // outside the mask: transparent
+    try {
+        r_pixels.assign(size_t(width * uint64_t(rect.height)), 0);
+    } catch (...) {
+        return false;
+    }
+    bool clear = false;
+    if (width == 0 || rect.height <= 0) {
+        if (r_transparent != nullptr)
+            *r_transparent = false;
+        return true;
+    }
+    // Set pixels black, white where a mask leaves them white, else transparent (0). A row
+    // whose bits are those of the row one or two above (blank space, a pattern's two phases)
+    // copies that row's pixels; a byte of eight blank or eight black pixels goes at once.
+    const uint8_t *image_bits = image.data(), *white_bits = white.empty() ? nullptr : white.data();
+    uint32_t *pixels = r_pixels.data();
+    size_t span = size_t((width + 7) / 8); // the bytes a row's pixels read
+    for (uint64_t y = 0; y < uint64_t(rect.height); y++) {
+        const uint8_t *ib = image_bits + y * row, *wb = white_bits != nullptr ? white_bits + y * row : nullptr;
+        uint32_t *out = pixels + y * width;
+        uint64_t up = 0;
+        for (uint64_t k = 1; k <= 2 && k <= y && up == 0; k++)
+            if (std::memcmp(ib, ib - k * row, span) == 0 && (wb == nullptr || std::memcmp(wb, wb - k * row, span) == 0))
+                up = k;
+        if (up != 0) {
+            std::memcpy(out, out - up * width, size_t(width) * 4);
+            continue;
         }
+        for (uint64_t x = 0; x < width;) {
+            uint8_t image_byte = ib[x / 8], white_byte = wb != nullptr ? wb[x / 8] : 0;
+            if ((x & 7) == 0 && x + 8 <= width && (image_byte == 0xFF || (image_byte | white_byte) == 0)) {
+                if (image_byte == 0xFF)
+                    std::fill_n(out + x, 8, 0xFF000000u);
+                else
+                    clear = true;
+                x += 8;
+                continue;
+            }
+            uint8_t bit = uint8_t(0x80 >> (x % 8));
+            if (image_byte & bit)
+                out[x] = 0xFF000000u;
+            else if (white_byte & bit)
+                out[x] = 0xFFFFFFFFu;
+            else
+                clear = true; // outside the mask: transparent
+            x++;
+        }
+    }
+    if (r_transparent != nullptr)
+        *r_transparent = clear;
     return true;
 }

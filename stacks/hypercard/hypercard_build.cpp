@@ -674,7 +674,8 @@ uint32_t QKHyperCardConvertTextStyle(uint16_t style) {
 QKImage *QKHyperCardBitmapToImage(const QKHyperCardBitmap &record) {
     QKHyperCardRect rect;
     std::vector<uint32_t> pixels;
-    if (!QKHyperCardBitmapPixels(record, rect, pixels) || rect.width <= 0 || rect.height <= 0)
+    bool transparent = false;
+    if (!QKHyperCardBitmapPixels(record, rect, pixels, &transparent) || rect.width <= 0 || rect.height <= 0)
         return nullptr;
     QKControl *control = CloneTemplate(kTemplateImage, kQKObjectTypeImage);
     if (control == nullptr)
@@ -691,7 +692,9 @@ QKImage *QKHyperCardBitmapToImage(const QKHyperCardBitmap &record) {
         delete image;
         return nullptr;
     }
-    QKImageBitmapCheckTransparency(bitmap);
+    // Pixels are opaque black or white, or clear: no partial alpha to look for.
+    bitmap->has_transparency = transparent;
+    bitmap->has_alpha = false;
     bool set = image->setBitmap(bitmap, 1.0f, false);
     QKImageBitmapDestroy(bitmap);
     if (!set) {

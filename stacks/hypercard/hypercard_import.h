@@ -150,9 +150,10 @@ bool QKHyperCardDecodeBitmap(uint32_t width, uint32_t height, const uint8_t *dat
                              std::vector<uint8_t> &r_bits);
 bool QKHyperCardReadIcon(QKHyperCardBitmap &record, const uint8_t *data, uint32_t count);
 bool QKHyperCardReadCursor(QKHyperCardBitmap &record, const uint8_t *data, uint32_t count);
-// The 32-bit pixels (0xAARRGGBB) of a record's picture and its rectangle; false without image
-// bits.
-bool QKHyperCardBitmapPixels(const QKHyperCardBitmap &record, QKHyperCardRect &r_rect, std::vector<uint32_t> &r_pixels);
+// The 32-bit pixels (0xAARRGGBB) of a record's picture and its rectangle, and whether any is
+// clear; false without image bits.
+bool QKHyperCardBitmapPixels(const QKHyperCardBitmap &record, QKHyperCardRect &r_rect, std::vector<uint32_t> &r_pixels,
+                             bool *r_transparent = nullptr);
 class QKImage;
 QKImage *QKHyperCardBitmapToImage(const QKHyperCardBitmap &record);
 

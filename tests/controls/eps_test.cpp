@@ -474,8 +474,9 @@ public:
     uint16_t getScreenHeight() override { return px_h; }
 };
 
-// Points per pixel from the display at every construction; a display that reports no size
-// gives 72 / 96 instead of a division by zero.
+// Points per pixel from the display at every construction; a display that reports no size,
+// or the base display's placeholder screen of 1 mm and 1 pixel, gives 72 / 96 instead of a
+// division by zero or a point of nearly three pixels.
 TEST_F(EPSControl, FactorsComeFromTheDisplay) {
     QKDisplay *saved = QKdisplay;
     struct Case {
@@ -485,6 +486,8 @@ TEST_F(EPSControl, FactorsComeFromTheDisplay) {
         {300, 200, 1200, 900, 300 * 72.0 / (1200 * 25.4), 200 * 72.0 / (900 * 25.4)},
         {0, 200, 1200, 900, 0.75, 200 * 72.0 / (900 * 25.4)},
         {300, 200, 0, 0, 0.75, 0.75},
+        {1, 1, 1, 1, 0.75, 0.75},
+        {2, 200, 8, 900, 2 * 72.0 / (8 * 25.4), 200 * 72.0 / (900 * 25.4)},
     };
     for (const Case &c : cases) {
         MeasuredDisplay display(c.mm_w, c.mm_h, c.px_w, c.px_h);

@@ -20,9 +20,32 @@ def cstring(text):
     return struct.pack(">H", len(data) + 1 if data else 0) + (data + b"\0" if data else b"")
 
 
-def object_record(flags, rect):
-    """Id, name, flags (no font, no script), no colours or patterns, the rectangle."""
-    out = struct.pack(">I", 7) + cstring("old") + struct.pack(">I", flags)
+# The font table the test enters before reading: entry 0 a Unicode font, entry 1 the same
+# font native. Name, style, size are all set, so a record carries no font-flags block.
+FONT_NAME, FONT_STYLE, FONT_SIZE = "Arial", 0x55, 12
+FONT_ATTRIBUTES = 0x8
+
+
+def utf16_string(text):
+    data = text.encode("utf-16-be")
+    return struct.pack(">H", len(data) + 1) + data + b"\0"
+
+
+def font_fields(version, font):
+    """Font fields after the flags: an index into the table from 1301, before it the name,
+    text height, size and style."""
+    if font is None:
+        return b""
+    if version > 1300:
+        return struct.pack(">HH", font, 0)
+    return cstring(FONT_NAME) + struct.pack(">HHH", 0, FONT_SIZE, FONT_STYLE)
+
+
+def object_record(flags, rect, version=2000, font=None):
+    """Id, name, flags (no script), the font fields, no colours or patterns, the rectangle."""
+    if font is not None:
+        flags |= FONT_ATTRIBUTES
+    out = struct.pack(">I", 7) + cstring("old") + struct.pack(">I", flags) + font_fields(version, font)
     out += struct.pack(">HHH", 0, 0, 0)
     out += struct.pack(">hhHH", *rect)
     return out
@@ -32,15 +55,17 @@ def points(pts):
     return struct.pack(">H", len(pts)) + b"".join(struct.pack(">hh", x, y) for x, y in pts)
 
 
-def record(flags, rect, body):
-    return bytes([18]) + object_record(flags, rect) + body + bytes([0])
+def record(flags, rect, body, version=2000, font=None):
+    return bytes([18]) + object_record(flags, rect, version, font) + body + bytes([0])
 
 
-def row(name, version, data, style, arrow, pts, dashes, has_dashes, label):
-    return '    {"%s", %d, "%s", %d, %d, %d, {%s}, {%s}, %s, "%s"},' % (
+def row(name, version, data, style, arrow, pts, dashes, has_dashes, label, rewrites=False):
+    """rewrites: the engine saving the graphic back at the version writes these bytes."""
+    return '    {"%s", %d, "%s", %d, %d, %d, {%s}, {%s}, %s, "%s", %s},' % (
         name, version, "".join("\\x%02x" % b for b in data), len(data), style, arrow,
         ", ".join("{%d, %d}" % p for p in pts), ", ".join(str(d) for d in dashes),
-        "true" if has_dashes else "false", label)
+        "true" if has_dashes else "false", "".join("\\x%02x" % b for b in label.encode("utf-8")),
+        "true" if rewrites else "false")
 
 
 def main(path):
@@ -70,6 +95,23 @@ def main(path):
     body = struct.pack(">HH", 0, 1) + cstring("Hi")
     rows.append(row("rectangle 1300", 1300, record(VISIBLE | HAS_LABEL | ANTIALIASED, (0, 0, 40, 20), body), 0, 3,
                     [], [], False, "Hi"))
+    # Labels and the font's Unicode entry. A label beyond native text is UTF-16 exactly
+    # when the graphic's font entry is a Unicode one; its bytes are as an older engine
+    # writes them, so the engine reads them and writes them back the same.
+    wide = "Gr\u00fc\u00dfe \u4e16\u754c"
+    for version in (2000, 2400):
+        body = struct.pack(">HH", 0, 1) + utf16_string(wide)
+        rows.append(row("UTF-16 label %d" % version, version,
+                        record(VISIBLE | HAS_LABEL, (0, 0, 40, 20), body, version, font=0), 0, 3, [], [], False,
+                        wide, rewrites=True))
+    # The same font's native entry: the label is native text.
+    body = struct.pack(">HH", 0, 1) + cstring("Hi there")
+    rows.append(row("native label 2000", 2000, record(VISIBLE | HAS_LABEL, (0, 0, 40, 20), body, 2000, font=1), 0,
+                    3, [], [], False, "Hi there", rewrites=True))
+    # Before 1301 the font is named in the record, with no Unicode entry: the label is native.
+    body = struct.pack(">HH", 0, 1) + cstring("Old")
+    rows.append(row("named font 1300", 1300, record(VISIBLE | HAS_LABEL, (0, 0, 40, 20), body, 1300, font=0), 0, 3,
+                    [], [], False, "Old"))
     with open(path, "w") as out:
         out.write("// Made by graphic_old_records.py; do not edit.\n")
         out.write("const OldRecord kOldRecords[] = {\n%s\n};\n" % "\n".join(rows))

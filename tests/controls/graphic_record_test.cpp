@@ -209,19 +209,49 @@ TEST_F(GraphicRecords, TheSaveOffsetMovesPointsAndLeavesBreaks) {
     delete back;
 }
 
+// A label beyond native text on a graphic with no font of its own: below 7000 it goes as
+// UTF-16, and the font index the record gains names a Unicode entry that tells the reader
+// so. The stack writer enters the fonts in the table first; so does this test.
 TEST_F(GraphicRecords, AUnicodeLabelSurvivesBothStringForms) {
     static const char16_t kText[] = u"Gr\u00fc\u00dfe \u4e16";
-    for (uint32_t version : {7000u}) {
+    const std::string utf16("\0G\0r\0\xfc\0\xdf\0e\0 \x4e\x16", 14);
+    for (uint32_t version : {2000u, 2400u, 2700u, 5500u, 7000u}) {
         QKGraphic g;
         QKStringRef label = nullptr;
         ASSERT_TRUE(QKStringCreateWithChars(kText, 7, label));
         QKExecutionContext ctx;
         g.setLabelProperty(ctx, label);
-        QKGraphic *back = roundTrip(g, version);
-        ASSERT_NE(back, nullptr);
-        EXPECT_TRUE(QKStringIsEqualTo(back->getLabel(), label, kQKStringOptionExact));
+        ASSERT_TRUE(QKLogicalFontTableCollect(&g, 0));
+        std::string bytes = save(&g, version);
+        EXPECT_EQ(bytes.find(utf16) != std::string::npos, version < 7000) << version;
+        uint32_t status = 0;
+        QKGraphic *back = load(bytes, version, status);
+        ASSERT_NE(back, nullptr) << version << ": " << status;
+        EXPECT_TRUE(QKStringIsEqualTo(back->getLabel(), label, kQKStringOptionExact)) << version;
         EXPECT_TRUE(back->getFlag(kQKGraphicFlagHasLabel));
+        // Read again, the label's encoding is the graphic's, so it saves the same again.
+        ASSERT_TRUE(QKLogicalFontTableCollect(back, 0));
+        EXPECT_EQ(save(back, version), bytes) << version;
         QKValueRelease(label);
+        delete back;
+    }
+    // A label made native again is written as native text with a native font entry.
+    {
+        QKGraphic g;
+        QKExecutionContext ctx;
+        QKStringRef wide = nullptr, plain = Str("plain");
+        ASSERT_TRUE(QKStringCreateWithChars(kText, 7, wide));
+        g.setLabelProperty(ctx, wide);
+        g.setLabelProperty(ctx, plain);
+        ASSERT_TRUE(QKLogicalFontTableCollect(&g, 0));
+        std::string bytes = save(&g, 2400);
+        EXPECT_NE(bytes.find(std::string("plain\0", 6)), std::string::npos);
+        uint32_t status = 0;
+        QKGraphic *back = load(bytes, 2400, status);
+        ASSERT_NE(back, nullptr) << status;
+        EXPECT_EQ(Text(back->getLabel()), "plain");
+        QKValueRelease(wide);
+        QKValueRelease(plain);
         delete back;
     }
     // An emptied label writes no label and clears the flag.
@@ -305,13 +335,23 @@ struct OldRecord {
     std::vector<int> dashes;
     bool has_dashes;
     const char *label;
+    bool rewrites;
 };
 
 #include "graphic_old_records.inc"
 
+// The font table the old records name: entry 0 a Unicode font, entry 1 the same font native.
+void EnterOldRecordFonts() {
+    QKNameRef arial = Name("Arial");
+    EXPECT_EQ(QKLogicalFontTableFind(arial, 0x55, 12, true, true), 0);
+    EXPECT_EQ(QKLogicalFontTableFind(arial, 0x55, 12, false, true), 1);
+    QKValueRelease(arial);
+}
+
 // Records of the 1300 and 1400 formats written by graphic_old_records.py from the layout,
 // read whole, and cut at every byte.
 TEST_F(GraphicRecords, OldFormatsReadAsTheirVersionsSay) {
+    EnterOldRecordFonts();
     for (const OldRecord &r : kOldRecords) {
         std::string bytes(r.bytes, r.length);
         uint32_t status = 0;
@@ -325,6 +365,9 @@ TEST_F(GraphicRecords, OldFormatsReadAsTheirVersionsSay) {
         EXPECT_EQ(g->getFlag(kQKGraphicFlagHasDashes), r.has_dashes) << r.name;
         EXPECT_FALSE(g->getFlag(kQKGraphicFlagAntialiased)) << r.name;
         EXPECT_EQ(Text(g->getLabel()), r.label) << r.name;
+        if (r.rewrites) {
+            EXPECT_EQ(save(g, r.version), bytes) << r.name << ": written back as read";
+        }
         delete g;
         for (size_t n = 1; n + 1 < bytes.size(); n++) {
             QKGraphic *cut = load(bytes.substr(0, n), r.version, status);

@@ -6,6 +6,7 @@
 
 #include "engine_world.h"
 #include "controls/button.h"
+#include "controls/menu_text.h"
 #include "images/image.h"
 #include "objects/audio_clip.h"
 #include "images/image_bitmap.h"
@@ -121,6 +122,11 @@ TEST(HyperCardDecoder, DamagedStreamsStopWithTheirMessage) {
     std::vector<uint8_t> bits;
     EXPECT_FALSE(QKHyperCardDecodeBitmap(65535, 65535, nullptr, 0, bits));
     EXPECT_FALSE(QKHyperCardDecodeBitmap(0, 10, nullptr, 0, bits));
+    // A picture of more pixels than 8192 x 8192 is refused though its 1-bit rows would fit
+    // (16384 x 4097 is 8.5 MB of them): its 32-bit form would not.
+    EXPECT_FALSE(QKHyperCardDecodeBitmap(16384, 4097, nullptr, 0, bits));
+    EXPECT_TRUE(QKHyperCardDecodeBitmap(16384, 4096, nullptr, 0, bits));
+    EXPECT_TRUE(QKHyperCardDecodeBitmap(8192, 8192, nullptr, 0, bits));
 }
 
 TEST(HyperCardDecoder, PatternTableCarriesOverToTheNextBitmap) {
@@ -171,6 +177,51 @@ TEST(HyperCardPictures, MaskLargerThanImageGivesWhiteInsideAndTransparentOutside
     EXPECT_EQ(0xFFFFFFFFu, pixels[32 + 1]); // inside the mask, not black: white
     EXPECT_EQ(0u, pixels[32 + 2]);          // outside the mask
     EXPECT_EQ(0u, pixels[0]);
+}
+
+// Pictures of rows that repeat the row one or two above, with bytes of eight black and
+// eight blank pixels among mixed ones, with and without a mask: every pixel is black where
+// the image bit is set, white where only the mask's is, else clear, and the clear flag says
+// whether any pixel is.
+TEST(HyperCardPictures, EveryPixelFollowsItsBitsThroughRepeatedRowsAndWholeBytes) {
+    const uint8_t kRows[][4] = {
+        {0x00, 0x00, 0x00, 0x00}, {0xFF, 0xFF, 0x00, 0xFF}, {0xAA, 0x55, 0xAA, 0x55},
+        {0x55, 0xAA, 0x55, 0xAA}, {0xFF, 0x0F, 0xF0, 0x81}, {0xFF, 0xFF, 0xFF, 0xFF},
+    };
+    const int kOrder[] = {0, 0, 1, 1, 2, 3, 2, 3, 4, 5, 5, 4, 1, 0};
+    constexpr int32_t kHeight = int32_t(std::size(kOrder)), kWidth = 32;
+    for (bool masked : {false, true}) {
+        for (bool all_black : {false, true}) {
+            SCOPED_TRACE(std::string(masked ? "masked" : "unmasked") + (all_black ? ", all black" : ""));
+            QKHyperCardBitmap record;
+            record.has_image = true;
+            record.has_mask = masked;
+            record.image_rect = record.mask_rect = {0, 0, kWidth, kHeight};
+            for (int32_t y = 0; y < kHeight; y++)
+                for (int b = 0; b < 4; b++) {
+                    record.image_bits.push_back(all_black ? 0xFF : kRows[kOrder[y]][b]);
+                    // The mask covers all but the last row's last byte.
+                    record.mask_bits.push_back(y == kHeight - 1 && b == 3 ? 0x00 : 0xFF);
+                }
+            QKHyperCardRect rect;
+            std::vector<uint32_t> pixels;
+            bool clear = false;
+            ASSERT_TRUE(QKHyperCardBitmapPixels(record, rect, pixels, &clear));
+            ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight));
+            bool any_clear = false;
+            for (int32_t y = 0; y < kHeight; y++)
+                for (int32_t x = 0; x < kWidth; x++) {
+                    size_t byte = size_t(y * 4 + x / 8);
+                    uint8_t bit = uint8_t(0x80 >> (x % 8));
+                    uint32_t want = (record.image_bits[byte] & bit) != 0  ? 0xFF000000u
+                                    : masked && (record.mask_bits[byte] & bit) != 0 ? 0xFFFFFFFFu
+                                                                                    : 0u;
+                    any_clear |= want == 0;
+                    ASSERT_EQ(pixels[size_t(y * kWidth + x)], want) << x << "," << y;
+                }
+            EXPECT_EQ(clear, any_clear);
+        }
+    }
 }
 
 TEST(HyperCardPictures, IconSheetWrapsAfterSixteen) {
@@ -559,6 +610,32 @@ TEST_F(HyperCardConvert, SmallStacksConvertAtBothFormats) {
         EXPECT_EQ("Loading stack /some/Small...", log);
         delete stack;
     }
+}
+
+// A pop-up button (style 11) becomes an option menu whose text is its menu, the chosen item
+// its history and label; a scrolling field (style 7) gets its vertical scrollbar; a block
+// of an unknown type is logged and passed over.
+TEST_F(HyperCardConvert, APopUpBecomesAnOptionMenuAndAScrollingFieldGetsItsScrollbar) {
+    std::vector<uint8_t> bytes = Generated("menu-v2.stack");
+    ASSERT_FALSE(bytes.empty());
+    QKStack *stack = nullptr;
+    ASSERT_EQ(kQKHyperCardOk, QKHyperCardStackImportBytes("/some/Menu", bytes.data(), bytes.size(), stack));
+    QKControl *pick = FindControl(stack->getControls(), "Pick");
+    ASSERT_NE(nullptr, pick);
+    ASSERT_EQ(kQKObjectTypeButton, pick->getType());
+    QKButton *button = static_cast<QKButton *>(pick);
+    EXPECT_TRUE(button->isMenuStyle());
+    EXPECT_EQ(kQKMenuModeOption, button->getMenuMode());
+    EXPECT_EQ("One\nTwo\nThree", WorldText(button->getMenuText()));
+    EXPECT_EQ(2, button->getMenuHistory());
+    EXPECT_EQ("Two", WorldText(button->getLabelText()));
+    QKControl *notes = FindControl(stack->getControls(), "Notes");
+    ASSERT_NE(nullptr, notes);
+    ASSERT_EQ(kQKObjectTypeField, notes->getType());
+    EXPECT_NE(nullptr, static_cast<QKField *>(notes)->getVScrollbar());
+    EXPECT_EQ("a\nb", FieldText(notes, 3000));
+    EXPECT_EQ("Loading stack /some/Menu...\nError: unknown section type -> 58545241", QKhypercard.log);
+    delete stack;
 }
 
 TEST_F(HyperCardConvert, WrappedStacksBringTheirResources) {

@@ -123,6 +123,57 @@ def small_stack(fmt):
     return b"".join(blocks)
 
 
+def large_picture_stack(fmt, width, height):
+    """One card whose picture is width x height pixels in a few hundred bytes: bands of 31
+    black rows, 31 white rows and 31 rows of a grey pattern, each one repeated fill."""
+    ops = bytearray()
+    rows = 0
+    kinds = (0x82, 0x81, 0x84)
+    while rows < height:
+        ops += bytes([0xBF, kinds[(rows // 31) % 3]])
+        rows += 31
+    picture = bmap(fmt, 4000, (0, 0, height, width), bytes(ops))
+    bg = card_block(fmt, 2000, 0, 0, 0, [], [], b"", b"", background=True)
+    card = card_block(fmt, 3000, 2000, 4000, 0x00, [], [], b"Large", b"")
+    entry = 8
+    list_body = bytearray(40)
+    at(list_body, 8, u32(1))
+    at(list_body, (24 if fmt == 1 else 28) - 8, u16(entry))
+    list_body += u32(5000) + u16(1)
+    page_body = bytearray(16)
+    at(page_body, 0, u32(5000))
+    page_body += u32(3000) + bytes([0]) + bytes(entry - 5)
+    page_body += u32(0) + bytes(entry - 4)
+    blocks = [stak(fmt, min(width, 32767), min(height, 32767), b""), block(b"MAST", bytes(24)),
+              block(b"LIST", bytes(list_body)), bg, card, picture, block(b"PAGE", bytes(page_body)),
+              block(b"TAIL", bytes(8))]
+    return b"".join(blocks)
+
+
+def menu_stack(fmt):
+    """One card with a pop-up button (style 11) whose text is its menu, the second item
+    chosen, a scrolling field (style 7), and a block of an unknown type, which the import
+    logs and passes over. Its gzip in base64 is the stack that the import script cases write."""
+    popup = part(7, 1, 0x00, (10, 20, 30, 160), 0x80, 11, b"Pick", b"", icon=2, title=40)
+    field = part(8, 2, 0x00, (40, 20, 100, 220), 0x10, 7, b"Notes", b"")
+    bg = card_block(fmt, 2000, 0, 0, 0, [], [], b"Main", b"", background=True)
+    card = card_block(fmt, 3000, 2000, 0, 0x00, [popup, field],
+                      [content(fmt, 0x10000 - 7, b"One\rTwo\rThree"), content(fmt, 0x10000 - 8, b"a\rb")], b"Only",
+                      b"")
+    entry = 8
+    list_body = bytearray(40)
+    at(list_body, 8, u32(1))
+    at(list_body, (24 if fmt == 1 else 28) - 8, u16(entry))
+    list_body += u32(5000) + u16(1)
+    page_body = bytearray(16)
+    at(page_body, 0, u32(5000))
+    page_body += u32(3000) + bytes([0]) + bytes(entry - 5)
+    page_body += u32(0) + bytes(entry - 4)
+    blocks = [stak(fmt, 400, 300, b""), block(b"MAST", bytes(24)), block(b"LIST", bytes(list_body)), bg, card,
+              block(b"XTRA", bytes(8)), block(b"PAGE", bytes(page_body)), block(b"TAIL", bytes(8))]
+    return b"".join(blocks)
+
+
 def resource_fork():
     icon = bytes([0xFF, 0, 0, 0xFF] * 32)
     cursor = bytes([0xF0, 0x0F] * 16) + bytes([0xFF, 0xFF] * 16) + u16(3) + u16(5)
@@ -281,11 +332,23 @@ def check_binhex():
 def main():
     if sys.argv[1] == "--check-binhex":
         sys.exit(check_binhex())
+    if sys.argv[1] == "--menu-stack-base64":
+        # The stack of the import script cases, gzipped, in base64 lines of 72.
+        import base64
+        import gzip
+        text = base64.b64encode(gzip.compress(menu_stack(2), mtime=0)).decode()
+        print("\n".join(text[k:k + 72] for k in range(0, len(text), 72)))
+        return
+    if sys.argv[1] == "--large-picture":
+        # --large-picture FILE WIDTH HEIGHT: a stack for timing the import of a huge picture.
+        Path(sys.argv[2]).write_bytes(large_picture_stack(2, int(sys.argv[3]), int(sys.argv[4])))
+        return
     target = Path(sys.argv[1])
     target.mkdir(parents=True, exist_ok=True)
     v2 = small_stack(2)
     (target / "small-v2.stack").write_bytes(v2)
     (target / "small-v1.stack").write_bytes(small_stack(1))
+    (target / "menu-v2.stack").write_bytes(menu_stack(2))
     fork = resource_fork()
     (target / "small-v2.rsrc").write_bytes(fork)
     (target / "small-v2.bin").write_bytes(macbinary(b"Small", v2, fork))
