@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "allocation_count.h"
+
 namespace {
 
 std::string StyledRTF() {
@@ -101,6 +103,9 @@ void StylesAsRTF(benchmark::State &state) {
         state.SkipWithError("the pickle's RTF is not the paragraphs' RTF");
         return;
     }
+    uint64_t before = QKBenchAllocations();
+    StylesToRTF(w);
+    state.counters["allocations per paragraph"] = double(QKBenchAllocations() - before) / 20000.0;
     QKBenchPair(state,
                 {"styled text of 1 MB (20,000 paragraphs, four runs each) as \"styles\" fetched as \"rtf\"",
                  "the RTF export of the same paragraphs alone (goal: ratio at most 1.2)", 1, double(bytes)},
@@ -110,12 +115,15 @@ QK_BENCH_ROW(StylesAsRTF, "StyledTextRTF/styles_to_rtf");
 
 void ReadBackOnly(benchmark::State &state) {
     World &w = TheWorld();
+    uint64_t before = QKBenchAllocations();
     for (auto _ : state) {
         QKParagraph *ring = w.field->takeStyledParagraphs(w.styles);
         if (ring == nullptr)
             std::abort();
         DeleteRing(ring);
     }
+    state.counters["allocations per paragraph"] =
+        double(QKBenchAllocations() - before) / (double(state.iterations()) * 20000.0);
     state.SetLabel("the pickle read back into paragraphs, deleted after");
 }
 BENCHMARK(ReadBackOnly)->Name("StyledTextRTF/read_back_only")->Unit(benchmark::kMillisecond);
