@@ -184,8 +184,10 @@ bool QKObjectReadByTag(QKFileHandle *stream, uint32_t version, QKObject *owner, 
     if (tag != kQKRecordTagStack && owner != nullptr)
         object->setParent(owner);
     status = LoadByTag(object, stream, version);
+    // Styled text holds no controls to rehome; walking its every block costs as much as a
+    // tenth of reading a large clipboard text back.
     QKPickleRehomer rehomer(DestinationCard(object, owner));
-    if (status != kQKStreamOk || !object->visit(1, 0, rehomer)) {
+    if (status != kQKStreamOk || (tag != kQKRecordTagStyledText && !object->visit(1, 0, rehomer))) {
         delete object;
         return false;
     }

@@ -1052,6 +1052,8 @@ public:
     bool exportHTML(QKParagraph *paragraphs, int32_t start, int32_t end, bool effective, QKDataRef &r_data);
     bool exportCardHTML(uint32_t card_id, int32_t start, int32_t end, bool effective, QKDataRef &r_data);
     bool exportRTF(QKParagraph *paragraphs, int32_t start, int32_t end, QKStringRef &r_text);
+    // exportRTF's text as its native bytes.
+    bool exportRTFData(QKParagraph *paragraphs, int32_t start, int32_t end, QKDataRef &r_data);
     bool exportCardRTF(uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text);
     bool exportStyledTextArray(QKParagraph *paragraphs, int32_t start, int32_t end, bool formatted, bool effective,
                                QKArrayRef &r_array);
@@ -1064,6 +1066,7 @@ public:
     bool importStyledTextArray(QKValueRef value, QKParagraph *&r_paragraphs);
 
 private:
+    bool writeRTF(QKParagraph *paragraphs, int32_t start, int32_t end, char *&r_bytes, uint32_t &r_count);
     QKCardData *m_card_data = nullptr;
     QKCardData *m_previous_card_data = nullptr;
     QKCardData *m_scroll_memory = nullptr;

@@ -148,11 +148,9 @@ bool StylesToStyledText(QKDataRef styles, QKArrayRef &r_array) {
 }
 
 bool StylesToRTF(QKDataRef styles, QKDataRef &r_rtf) {
-    QKStringRef text = nullptr;
-    bool ok = ExportStyles(styles, text, [](QKField &field, QKParagraph *ring, QKStringRef &r) {
-        return field.exportRTF(ring, 0, kQKFieldTextEnd, r);
+    return ExportStyles(styles, r_rtf, [](QKField &field, QKParagraph *ring, QKDataRef &r) {
+        return field.exportRTFData(ring, 0, kQKFieldTextEnd, r);
     });
-    return ok && QKStringEncodeAndRelease(text, kQKStringEncodingNative, false, r_rtf);
 }
 
 bool StylesToHTML(QKDataRef styles, QKDataRef &r_html) {

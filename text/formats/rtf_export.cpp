@@ -584,8 +584,8 @@ bool ExportCallback(void *context, uint32_t event, const QKTextExportEvent &data
 
 } // namespace
 
-bool QKField::exportRTF(QKParagraph *paragraphs, int32_t start, int32_t end, QKStringRef &r_text) {
-    r_text = nullptr;
+// The document's bytes in a buffer from QKMemoryAllocate, zero after the count.
+bool QKField::writeRTF(QKParagraph *paragraphs, int32_t start, int32_t end, char *&r_bytes, uint32_t &r_count) {
     RTFWriter w;
     w.field = this;
     w.groups[0] = kFreshState;
@@ -605,7 +605,29 @@ bool QKField::exportRTF(QKParagraph *paragraphs, int32_t start, int32_t end, QKS
     if (w.out.failed)
         return false;
     w.out.bytes[w.out.length] = 0;
-    bool ok = QKStringCreateWithNativeCharsAndRelease(w.out.bytes, w.out.length, r_text);
+    r_bytes = w.out.bytes;
+    r_count = w.out.length;
     w.out.bytes = nullptr;
-    return ok;
+    return true;
+}
+
+bool QKField::exportRTF(QKParagraph *paragraphs, int32_t start, int32_t end, QKStringRef &r_text) {
+    r_text = nullptr;
+    char *bytes = nullptr;
+    uint32_t count = 0;
+    return writeRTF(paragraphs, start, end, bytes, count) &&
+           QKStringCreateWithNativeCharsAndRelease(bytes, count, r_text);
+}
+
+// The same bytes as exportRTF's native text, without copying them out of a string.
+bool QKField::exportRTFData(QKParagraph *paragraphs, int32_t start, int32_t end, QKDataRef &r_data) {
+    r_data = nullptr;
+    char *bytes = nullptr;
+    uint32_t count = 0;
+    if (!writeRTF(paragraphs, start, end, bytes, count))
+        return false;
+    if (QKDataCreateWithBytesAndRelease(bytes, count, r_data))
+        return true;
+    QKMemoryDeallocate(bytes);
+    return false;
 }

@@ -133,6 +133,14 @@ protected:
         EXPECT_TRUE(field->exportRTF(ring, start, end, text));
         std::string out = text != nullptr ? Native(text) : "";
         QKValueRelease(text);
+        // The clipboard's bytes are the text's native bytes.
+        QKDataRef data = nullptr;
+        EXPECT_TRUE(field->exportRTFData(ring, start, end, data));
+        if (data != nullptr) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char *>(QKDataGetBytePtr(data)), QKDataGetByteCount(data)),
+                      out);
+        }
+        QKValueRelease(data);
         return out;
     }
     QKParagraph *Import(const std::string &rtf) {
