@@ -1268,11 +1268,17 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
     // Flagged and visited are states of a session, never written: a file's are not believed.
     stored &= ~(kQKBlockFlagFlagged | kQKBlockFlagVisited);
     clearAttributes();
-    if (!ensureAttributes())
+    // A plain block (most of a long text) reads into no record at all: one would be made
+    // only to be let go again at the end.
+    constexpr uint32_t kStoredAttributes = kQKBlockFlagFontIndex | kQKBlockFlagForeColor | kQKBlockFlagBackColor |
+                                           kQKBlockFlagShift | kQKBlockFlagLinkText | kQKBlockFlagImageSource |
+                                           kQKBlockFlagMetadata;
+    if ((stored & kStoredAttributes) != 0 && !ensureAttributes())
         return kQKStreamError;
     bool unicode = version >= kQKTextVersion7000;
     m_flags = stored;
-    QKBlockAttributes &a = *m_attributes;
+    QKBlockAttributes none = {};
+    QKBlockAttributes &a = m_attributes != nullptr ? *m_attributes : none;
     if ((stored & kQKBlockFlagFontIndex) != 0) {
         if (version <= kQKTextVersion1300) {
             QKNameRef name = nullptr;
