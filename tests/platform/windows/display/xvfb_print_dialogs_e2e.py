@@ -45,8 +45,11 @@ STEPS = [
     ("Setup Page", "answer page setup", REPORT_MARGINS,
      [("key", "alt+l"), ("field", "alt+o", "2"), ("field", "alt+b", "1.5"), ("key", "Return")],
      "72,144,72,108|landscape||"),
+    # It opens on the margins and the orientation the properties hold: OK alone keeps them.
+    ("Setup Page", "set the printmargins to 36,54,90,18\n  answer page setup", REPORT_MARGINS,
+     [("key", "Return")], "36,54,90,18|landscape||"),
     ("Setup Page", "answer page setup", REPORT_MARGINS,
-     [("field", "alt+r", "3"), ("key", "alt+p"), ("key", "Escape")], "72,144,72,108|landscape|cancel|Cancel"),
+     [("field", "alt+r", "3"), ("key", "alt+p"), ("key", "Escape")], "36,54,90,18|landscape|cancel|Cancel"),
 ]
 
 
