@@ -2,8 +2,8 @@
 
 Tests that make a dialog appear (the file, folder and colour dialogs here; the printer and
 page-setup dialogs of the printing tests) use it to find the dialog by its title, wait until
-it has the keyboard, type into its focused box (the file name box of the file dialogs), press
-keys and wait until it has gone. Every wait polls for the state up to a deadline and fails
+it has the keyboard, type into its focused box (the file name box of the file dialogs) or
+over a box that a label's accelerator focuses, press keys and wait until it has gone. Every wait polls for the state up to a deadline and fails
 with what it waited for; none sleeps a fixed time.
 
     driver = DialogDriver(environment)        # the environment with DISPLAY set
@@ -80,6 +80,14 @@ class DialogDriver:
     def key(self, window, *keys):
         """Keys as xdotool names them ("Return", "Escape", "alt+y")."""
         self._xdotool("key", "--delay", "40", *keys)
+
+    def replace_field(self, window, accelerator, text):
+        """Types the text over a box of the dialog: the label's accelerator ("alt+c") moves
+        the focus to it, away from the control focused when the dialog opened (the printer
+        and page-setup dialogs open on their first list, which typed digits do not reach),
+        and the whole of its text is selected before typing, however the focus came."""
+        self._xdotool("key", "--delay", "40", accelerator, "End", "shift+Home")
+        self._xdotool("type", "--delay", "20", text)
 
     def wait_gone(self, window):
         def gone():
