@@ -217,6 +217,9 @@ QKControl *QKButton::clone(bool attach, int16_t x, int16_t y) {
 void QKButton::setLabelText(QKStringRef label) {
     QKValueReplace(m_label, label != nullptr ? label : kQKEmptyString);
     setFlag(!QKStringIsEmpty(m_label), kQKButtonFlagHasLabel);
+    // A label beyond native text goes to older files as UTF-16 (the font entry says so).
+    if (!QKStringCanBeNative(m_label))
+        setUnicodeText(true);
 }
 
 void QKButton::setMenuNameRef(QKNameRef name) {
@@ -228,6 +231,8 @@ void QKButton::setMenuNameRef(QKNameRef name) {
 void QKButton::setMenuTextRef(QKStringRef text) {
     QKValueReplace(m_menu_text, text != nullptr ? text : kQKEmptyString);
     setFlag(!QKStringIsEmpty(m_menu_text), kQKButtonFlagHasMenuText);
+    if (!QKStringCanBeNative(m_menu_text))
+        setUnicodeText(true);
 }
 
 void QKButton::setAcceleratorTextRef(QKStringRef text) {

@@ -51,20 +51,20 @@ constexpr int16_t kFocusInset = 2;
 constexpr uint32_t kFileIconSlots[5] = {kQKButtonIconArmed, kQKButtonIconDisabled, kQKButtonIconHilite,
                                         kQKButtonIconIcon, kQKButtonIconVisited};
 
-bool LegacyUnicode(const QKObject *button) {
-    return (button->getFontFlags() & kQKFontFlagUnicodeEntry) != 0;
-}
-
+// Older files hold the label and menu text as UTF-16 exactly when the button's font entry
+// is a Unicode one: a load learns it from the entry read (the top bit), a save writes the
+// entry from the Unicode bit, so the texts are written by that bit.
 uint32_t WriteString(const QKButton *button, QKStringRef text, QKFileHandle *stream) {
     if (QKstackfileversion >= kUnicodeVersion)
         return QKStreamWriteStringValue(text, stream, true, 2);
-    return QKStreamWriteNativeOrUTF16String(text, stream, LegacyUnicode(button), 2);
+    return QKStreamWriteNativeOrUTF16String(text, stream, (button->getFontFlags() & kQKFontFlagUnicode) != 0, 2);
 }
 
 uint32_t ReadString(const QKButton *button, QKStringRef &r_text, QKFileHandle *stream, uint32_t version) {
     if (version >= kUnicodeVersion)
         return QKStreamReadStringValue(r_text, stream, true, 2);
-    return QKStreamReadNativeOrUTF16String(r_text, stream, LegacyUnicode(button), 2);
+    return QKStreamReadNativeOrUTF16String(r_text, stream, (button->getFontFlags() & kQKFontFlagUnicodeEntry) != 0,
+                                           2);
 }
 
 bool MarginsAreDefault(const QKButton &b) {
@@ -360,6 +360,10 @@ uint32_t QKButton::saveExtendedData(QKObjectOutputStream &stream, uint32_t part)
 // The tag was read by the caller.
 uint32_t QKButton::load(QKFileHandle *stream, uint32_t version) {
     uint32_t status = QKObject::load(stream, version);
+    // A Unicode font entry stays one at the next save, so that the texts read as UTF-16
+    // are written so again.
+    if (status == kQKStreamOk && (getFontFlags() & kQKFontFlagUnicodeEntry) != 0)
+        setUnicodeText(true);
     if (status == kQKStreamOk)
         status = QKButtonRecord::loadFields(*this, stream, version);
     if (status != kQKStreamOk)

@@ -544,6 +544,8 @@ void QKGroup::setLabel(QKStringRef label) {
     m_label = QKValueRetain(label != nullptr ? label : kQKEmptyString);
     QKValueReleaseAny(old);
     setFlag(true, kQKGroupFlagLabel);
+    if (!QKStringCanBeNative(m_label))
+        setUnicodeText(true);
     redrawAll();
 }
 

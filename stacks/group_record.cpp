@@ -38,9 +38,10 @@ struct QKSaveOffsetScope {
     ~QKSaveOffsetScope() { QKsaveoffset = saved; }
 };
 
-// The label's Unicode form follows the top bit of the font flags.
-static bool LabelIsUnicode(const QKObject *group) {
-    return (group->getFontFlags() & kQKFontFlagUnicodeEntry) != 0;
+// The label's Unicode form in older files: read by the font entry read (the top bit),
+// written by the Unicode bit from which the save writes the entry.
+static bool LabelIsUnicode(const QKObject *group, bool writing) {
+    return (group->getFontFlags() & (writing ? kQKFontFlagUnicode : kQKFontFlagUnicodeEntry)) != 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -83,7 +84,7 @@ uint32_t QKGroup::save(QKFileHandle *stream, uint32_t part, bool force_extended)
         if (QKstackfileversion >= 7000)
             status = QKStreamWriteStringValue(m_label, stream, true, 2);
         else
-            status = QKStreamWriteNativeOrUTF16String(m_label, stream, LabelIsUnicode(this), 2);
+            status = QKStreamWriteNativeOrUTF16String(m_label, stream, LabelIsUnicode(this, true), 2);
     }
     if (status == kQKStreamOk && getFlag(kQKGroupFlagMargins)) {
         int16_t margins[4] = {leftMargin, rightMargin, topMargin, bottomMargin};
@@ -128,7 +129,7 @@ uint32_t QKGroup::loadFields(QKFileHandle *stream, uint32_t version) {
         if (version > 6999)
             status = QKStreamReadStringValue(label, stream, true, 2);
         else
-            status = QKStreamReadNativeOrUTF16String(label, stream, LabelIsUnicode(this), 2);
+            status = QKStreamReadNativeOrUTF16String(label, stream, LabelIsUnicode(this, false), 2);
         if (status != kQKStreamOk)
             return status;
         QKValueRelease(m_label);
@@ -220,6 +221,8 @@ uint32_t QKGroup::load(QKFileHandle *stream, uint32_t version) {
         return kQKStreamError;
     s_load_depth++;
     uint32_t status = QKObject::load(stream, version);
+    if (status == kQKStreamOk && (getFontFlags() & kQKFontFlagUnicodeEntry) != 0)
+        setUnicodeText(true);
     if (status == kQKStreamOk) {
         if (!getFlag(kQKGroupFlagNotBackground))
             setFlag(true, kQKGroupFlagSharedBehavior);
