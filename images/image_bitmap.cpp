@@ -258,6 +258,9 @@ bool QKImageIndexedBitmapAddTransparentIndex(QKImageIndexedBitmap *indexed) {
 // 1 or 2 when row y holds the same pixels as the row that many above it, else 0.
 static uint32_t RepeatedRow(const QKImageBitmap *bitmap, uint32_t y) {
     size_t bytes = size_t(bitmap->width) * 4;
+    // A bitmap without pixels has no rows to compare (nor to copy).
+    if (bytes == 0 || bitmap->pixels == nullptr)
+        return 0;
     for (uint32_t up = 1; up <= 2 && up <= y; up++)
         if (std::memcmp(Row(bitmap, y), Row(bitmap, y - up), bytes) == 0)
             return up;
