@@ -102,7 +102,7 @@ public:
     bool prepareTls();
     // One step of the client handshake; false on a fatal failure (run-time error number set).
     bool tlsConnect();
-    // Ends the TLS connection and frees the context; the flags cleared.
+    // Ends the TLS connection and frees the context (unless shared); the flags cleared.
     void tlsShutdown();
     int32_t tlsSend(const uint8_t *bytes, uint32_t count);
     int32_t tlsReceive(uint8_t *buffer, uint32_t size);
