@@ -189,6 +189,32 @@ TEST_F(Tls, AuthoritiesFromFoldersAndMissingPaths) {
     EXPECT_EQ(errorOf(name("|a.example.test")), "Error loading CA file and/or directory " + own + "/nothing-here");
 }
 
+// Over the system's roots (no setting) the sockets share their contexts: each socket still
+// gets its own outcome in both verify modes, a closed socket leaves the context to the next
+// ones, and a CA named in the setting trusts only the sockets opened while it is set.
+TEST_F(Tls, SystemRootsKeepEachSocketsOutcome) {
+    const std::string verified = "|a.example.test", unverified = "|b.example.test";
+    for (int round = 0; round < 2; round++) {
+        trust("");
+        recorder.received.clear();
+        QKSocket *refused = openSecure(verified, true);
+        QKSocket *accepted = openSecure(unverified, false);
+        ASSERT_TRUE(refused != nullptr && accepted != nullptr);
+        readQueued(refused, 0, "\n", "gotData");
+        EXPECT_EQ(readBlocking(accepted, 0, "\n"), "sni:b.example.test\n") << round << " " << ResultText();
+        std::string report = errorOf(name(verified));
+        EXPECT_EQ(report.rfind("-Error with certificate at depth: 0\n", 0), 0u) << round << " " << report;
+        EXPECT_NE(report.find("  err 20:"), std::string::npos) << report;
+        EXPECT_FALSE(recorder.has("socketError(" + name(unverified))) << testing::PrintToString(recorder.received);
+        QKSocketsDestroyAll();
+        // With the CA named, a verifying socket passes; emptied again, the next one fails.
+        trust(folder + "/ca.pem");
+        QKSocket *s = openSecure(verified, true);
+        EXPECT_EQ(readBlocking(s, 0, "\n"), "sni:a.example.test\n") << round << " " << ResultText();
+        QKSocketsDestroyAll();
+    }
+}
+
 TEST_F(Tls, PlainSocketTurnedSecure) {
     QKSocket *s = open(name("|a.example.test"));
     ASSERT_NE(s, nullptr);
