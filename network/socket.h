@@ -190,6 +190,9 @@ private:
 // the socket's kept report (then dropped), else the library's next queued error (at most 255
 // characters). Valid until the next call.
 const char *QKSocketLastTlsErrorText(QKSocket *socket);
+// True when the library holds read bytes of a secure socket while the wire has none: no
+// event will come for them, so the socket must be read again without one.
+bool QKSocketTlsHoldsBytes(const QKSocket *socket);
 
 // Opens a client (or datagram) socket; the caller appends it. None on failure, the reason in
 // the result.

@@ -359,7 +359,7 @@ void QKSocket::readAvailable() {
                 r->deadline = QKSocketsNow() + QKsockettimeout;
         }
     }
-    read_event_pending = false;
+    read_event_pending = secure && handle != 0 && QKSocketTlsHoldsBytes(this);
     satisfyReads();
 }
 

@@ -260,8 +260,9 @@ bool QKSocketsPoll(double seconds, int32_t extra_descriptor) {
         for (uint16_t i = 0; i < QKnsockets; i++)
             if (QKsockets[i]->read_event_pending && !Connecting(QKsockets[i])) {
                 QKSocket *s = QKsockets[i];
-                s->readAvailable();
+                // Cleared first: the read may set it again (bytes a secure socket's library holds).
                 s->read_event_pending = false;
+                s->readAvailable();
                 again = true;
                 break;
             }

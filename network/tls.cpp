@@ -581,6 +581,14 @@ int32_t QKSocket::tlsReceive(uint8_t *into, uint32_t size) {
     return -1;
 }
 
+bool QKSocketTlsHoldsBytes(const QKSocket *s) {
+    if (s->tls_connection == nullptr || !(s->tls_flags & kQKSocketTlsHandshakeDone) ||
+        QKssl.SSL_pending(s->tls_connection) <= 0)
+        return false;
+    uint32_t ready = 0;
+    return QKSocketsProvider().bytesReady(s->handle, ready) != 0 || ready == 0;
+}
+
 void QKSocket::tlsShutdown() {
     if (tls_context != nullptr) {
         if (tls_connection != nullptr) {

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -213,6 +215,29 @@ TEST_F(Tls, SystemRootsKeepEachSocketsOutcome) {
         EXPECT_EQ(readBlocking(s, 0, "\n"), "sni:a.example.test\n") << round << " " << ResultText();
         QKSocketsDestroyAll();
     }
+}
+
+// Records that end past a receive's room leave bytes inside the library, with nothing more
+// on the wire to wake the socket: the reads waiting for them must still complete.
+TEST_F(Tls, BytesHeldByTheLibraryCompleteTheReads) {
+    QKSocket *s = openSecure("|a.example.test", true);
+    ASSERT_NE(s, nullptr);
+    write(s, "upper abc\nbig 65536\n", nullptr);
+    // Everything sent is on the wire before any read is queued (six records at least); the
+    // wait runs no event loop, so that one receive meets it all.
+    const uint32_t all = 19 + 4 + 65536 + 6 * 22;
+    double deadline = QKDisplayGetPlatform().currentTime() + 10.0;
+    for (uint32_t ready = 0; QKSocketsProvider().bytesReady(s->handle, ready) != 0 || ready + s->held < all;) {
+        ASSERT_LT(QKDisplayGetPlatform().currentTime(), deadline) << "the answers never reached the socket";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    readQueued(s, 0, "\n", "gotLine");
+    readQueued(s, 0, "\n", "gotLine");
+    readQueued(s, 65536, nullptr, "gotBig");
+    ASSERT_TRUE(waitFor([&] { return recorder.count("gotBig") == 1; }))
+        << "held " << s->held << " " << recorder.received.size() << " messages";
+    EXPECT_TRUE(recorder.has("gotLine(" + name("|a.example.test") + ",ABC\n)"));
+    EXPECT_FALSE(recorder.has("socketError"));
 }
 
 TEST_F(Tls, PlainSocketTurnedSecure) {
