@@ -359,7 +359,12 @@ void QKSocket::readAvailable() {
                 r->deadline = QKSocketsNow() + QKsockettimeout;
         }
     }
-    read_event_pending = secure && handle != 0 && QKSocketTlsHoldsBytes(this);
+    read_event_pending = false;
+    // Bytes the TLS library holds bring no event of their own: ask for one (the poll reads
+    // again at once when no notification can be posted).
+    if (secure && handle != 0 && QKSocketTlsHoldsBytes(this) &&
+        !QKSocketsProvider().postNotification(handle, kQKSocketEventRead))
+        read_event_pending = true;
     satisfyReads();
 }
 

@@ -151,7 +151,7 @@ void QKSocketsNotify(QKSocketHandle handle, uint16_t event, uint16_t error) {
     switch (event) {
     case kQKSocketEventRead:
     case kQKSocketEventOutOfBand:
-        if (look.ready & kQKSocketPollRead)
+        if ((look.ready & kQKSocketPollRead) || QKSocketTlsHoldsBytes(s))
             s->readAvailable();
         break;
     case kQKSocketEventWrite:

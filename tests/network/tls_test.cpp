@@ -93,6 +93,29 @@ protected:
         return "";
     }
 
+    // Records that end past a receive's room leave bytes inside the library, with nothing
+    // more on the wire to wake the socket: the reads waiting for them must still complete.
+    void heldBytesCompleteTheReads(const std::function<bool(const std::function<bool()> &)> &pump) {
+        QKSocket *s = openSecure("|a.example.test", true);
+        ASSERT_NE(s, nullptr);
+        write(s, "upper abc\nbig 65536\n", nullptr);
+        // Everything sent is on the wire before any read is queued (six records at least); the
+        // wait runs no event loop, so that one receive meets it all.
+        const uint32_t all = 19 + 4 + 65536 + 6 * 22;
+        double deadline = QKDisplayGetPlatform().currentTime() + 10.0;
+        for (uint32_t ready = 0; QKSocketsProvider().bytesReady(s->handle, ready) != 0 || ready + s->held < all;) {
+            ASSERT_LT(QKDisplayGetPlatform().currentTime(), deadline) << "the answers never reached the socket";
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        readQueued(s, 0, "\n", "gotLine");
+        readQueued(s, 0, "\n", "gotLine");
+        readQueued(s, 65536, nullptr, "gotBig");
+        ASSERT_TRUE(pump([&] { return recorder.count("gotBig") == 1; }))
+            << "held " << s->held << " " << recorder.received.size() << " messages";
+        EXPECT_TRUE(recorder.has("gotLine(" + name("|a.example.test") + ",ABC\n)"));
+        EXPECT_FALSE(recorder.has("socketError"));
+    }
+
     Peer *peer = nullptr;
     std::string folder;
 };
@@ -217,27 +240,8 @@ TEST_F(Tls, SystemRootsKeepEachSocketsOutcome) {
     }
 }
 
-// Records that end past a receive's room leave bytes inside the library, with nothing more
-// on the wire to wake the socket: the reads waiting for them must still complete.
 TEST_F(Tls, BytesHeldByTheLibraryCompleteTheReads) {
-    QKSocket *s = openSecure("|a.example.test", true);
-    ASSERT_NE(s, nullptr);
-    write(s, "upper abc\nbig 65536\n", nullptr);
-    // Everything sent is on the wire before any read is queued (six records at least); the
-    // wait runs no event loop, so that one receive meets it all.
-    const uint32_t all = 19 + 4 + 65536 + 6 * 22;
-    double deadline = QKDisplayGetPlatform().currentTime() + 10.0;
-    for (uint32_t ready = 0; QKSocketsProvider().bytesReady(s->handle, ready) != 0 || ready + s->held < all;) {
-        ASSERT_LT(QKDisplayGetPlatform().currentTime(), deadline) << "the answers never reached the socket";
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    readQueued(s, 0, "\n", "gotLine");
-    readQueued(s, 0, "\n", "gotLine");
-    readQueued(s, 65536, nullptr, "gotBig");
-    ASSERT_TRUE(waitFor([&] { return recorder.count("gotBig") == 1; }))
-        << "held " << s->held << " " << recorder.received.size() << " messages";
-    EXPECT_TRUE(recorder.has("gotLine(" + name("|a.example.test") + ",ABC\n)"));
-    EXPECT_FALSE(recorder.has("socketError"));
+    heldBytesCompleteTheReads([&](const std::function<bool()> &condition) { return waitFor(condition); });
 }
 
 TEST_F(Tls, PlainSocketTurnedSecure) {
@@ -313,6 +317,10 @@ TEST_F(TlsWindowMessages, HandshakeAndDataThroughMessages) {
     readQueued(QKsockets[1], 0, "\n", "gotData");
     ASSERT_TRUE(pumpUntil([&] { return recorder.has("socketError"); }));
     EXPECT_TRUE(recorder.has("socketError(" + name("|expired.example.test") + ",-Error with certificate at depth: 0"));
+}
+
+TEST_F(TlsWindowMessages, BytesHeldByTheLibraryCompleteTheReads) {
+    heldBytesCompleteTheReads([&](const std::function<bool()> &condition) { return pumpUntil(condition); });
 }
 #endif
 
