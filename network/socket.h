@@ -102,7 +102,7 @@ public:
     bool prepareTls();
     // One step of the client handshake; false on a fatal failure (run-time error number set).
     bool tlsConnect();
-    // Ends the TLS connection and frees the context; the flags cleared.
+    // Ends the TLS connection and frees the context (unless shared); the flags cleared.
     void tlsShutdown();
     int32_t tlsSend(const uint8_t *bytes, uint32_t count);
     int32_t tlsReceive(uint8_t *buffer, uint32_t size);
@@ -190,6 +190,9 @@ private:
 // the socket's kept report (then dropped), else the library's next queued error (at most 255
 // characters). Valid until the next call.
 const char *QKSocketLastTlsErrorText(QKSocket *socket);
+// True when the library holds read bytes of a secure socket while the wire has none: no
+// event will come for them, so the socket must be read again without one.
+bool QKSocketTlsHoldsBytes(const QKSocket *socket);
 
 // Opens a client (or datagram) socket; the caller appends it. None on failure, the reason in
 // the result.

@@ -360,6 +360,11 @@ void QKSocket::readAvailable() {
         }
     }
     read_event_pending = false;
+    // Bytes the TLS library holds bring no event of their own: ask for one (the poll reads
+    // again at once when no notification can be posted).
+    if (secure && handle != 0 && QKSocketTlsHoldsBytes(this) &&
+        !QKSocketsProvider().postNotification(handle, kQKSocketEventRead))
+        read_event_pending = true;
     satisfyReads();
 }
 

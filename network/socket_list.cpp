@@ -151,7 +151,7 @@ void QKSocketsNotify(QKSocketHandle handle, uint16_t event, uint16_t error) {
     switch (event) {
     case kQKSocketEventRead:
     case kQKSocketEventOutOfBand:
-        if (look.ready & kQKSocketPollRead)
+        if ((look.ready & kQKSocketPollRead) || QKSocketTlsHoldsBytes(s))
             s->readAvailable();
         break;
     case kQKSocketEventWrite:
@@ -260,8 +260,9 @@ bool QKSocketsPoll(double seconds, int32_t extra_descriptor) {
         for (uint16_t i = 0; i < QKnsockets; i++)
             if (QKsockets[i]->read_event_pending && !Connecting(QKsockets[i])) {
                 QKSocket *s = QKsockets[i];
-                s->readAvailable();
+                // Cleared first: the read may set it again (bytes a secure socket's library holds).
                 s->read_event_pending = false;
+                s->readAvailable();
                 again = true;
                 break;
             }

@@ -378,11 +378,32 @@ const char *QKSocketLastTlsErrorText(QKSocket *socket) {
     return s_text.c_str();
 }
 
+namespace {
+
+// With the system's roots (no "sslcertificates"), every socket's context would be the same
+// (the roots are cached for the process) and making one costs more than the handshake on a
+// fast link, so the sockets share one a verify mode, held until exit like the roots. A
+// connection keeps its own verification result, and the callback hands its report to the
+// socket whose step runs. Named files and folders are read again for each socket.
+void *s_shared_contexts[2];
+
+bool IsSharedContext(void *context) {
+    return context == s_shared_contexts[0] || context == s_shared_contexts[1];
+}
+
+} // namespace
+
 bool QKSocket::prepareTls() {
     if (!QKSocketsEnsureTls())
         return false;
     if (tls_context != nullptr)
         return true;
+    const char *setting = QKSecurityGetCertificatesSetting();
+    bool system_roots = setting == nullptr || setting[0] == 0;
+    if (system_roots && s_shared_contexts[verify_peer ? 1 : 0] != nullptr) {
+        tls_context = s_shared_contexts[verify_peer ? 1 : 0];
+        return true;
+    }
     void *context = QKssl.SSL_CTX_new(QKssl.SSLv23_method());
     if (context == nullptr)
         return false;
@@ -395,6 +416,8 @@ bool QKSocket::prepareTls() {
     }
     QKssl.SSL_CTX_set_verify(context, verify_peer ? kQKSslVerifyPeer : kQKSslVerifyNone, QKTlsVerifyCallback);
     QKssl.SSL_CTX_set_verify_depth(context, 9);
+    if (system_roots)
+        s_shared_contexts[verify_peer ? 1 : 0] = context;
     tls_context = context;
     return true;
 }
@@ -558,6 +581,14 @@ int32_t QKSocket::tlsReceive(uint8_t *into, uint32_t size) {
     return -1;
 }
 
+bool QKSocketTlsHoldsBytes(const QKSocket *s) {
+    if (s->tls_connection == nullptr || !(s->tls_flags & kQKSocketTlsHandshakeDone) ||
+        QKssl.SSL_pending(s->tls_connection) <= 0)
+        return false;
+    uint32_t ready = 0;
+    return QKSocketsProvider().bytesReady(s->handle, ready) != 0 || ready == 0;
+}
+
 void QKSocket::tlsShutdown() {
     if (tls_context != nullptr) {
         if (tls_connection != nullptr) {
@@ -567,7 +598,8 @@ void QKSocket::tlsShutdown() {
                 QKssl.SSL_clear(tls_connection);
             QKssl.SSL_free(tls_connection);
         }
-        QKssl.SSL_CTX_free(tls_context);
+        if (!IsSharedContext(tls_context))
+            QKssl.SSL_CTX_free(tls_context);
     }
     tls_connection = tls_context = nullptr;
     tls_flags = 0;

@@ -10,8 +10,9 @@
 // - handshakes: 200 times a secure socket opened to the server, one byte written with a
 //   message (which follows the handshake) and the socket closed and swept out, against
 //   connect, SSL_connect, SSL_write of one byte, SSL_shutdown and closesocket with one
-//   context; for reference, the same loop making a context a connection as the engine
-//   does (a context a socket), with and without the system's trusted roots loaded into it;
+//   context; for reference, the same loop making a context a connection (as the engine did
+//   before its sockets over the system's roots shared one), with and without the system's
+//   trusted roots loaded into it;
 // - cipher: 16 MiB through "aes-256-cbc" with a key and IV as the encrypt command does it
 //   (native text in, a new string out), against EVP_CipherInit_ex, EVP_CipherUpdate and
 //   EVP_CipherFinal_ex over the same bytes into a new buffer; the glue's byte form
@@ -362,8 +363,8 @@ void EngineHandshakes(int64_t n) {
     QKValueRelease(byte);
 }
 
-// The plain loop with one context for all its connections, or (as the engine makes them,
-// one a socket) a context a connection, with or without the trusted authorities loaded.
+// The plain loop with one context for all its connections, or a context a connection, with
+// or without the trusted authorities loaded.
 enum class Contexts { kShared, kEach, kEachWithAuthorities };
 
 void BaselineHandshakes(int64_t n, Contexts contexts) {

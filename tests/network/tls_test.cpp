@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -89,6 +91,29 @@ protected:
             if (r.compare(0, prefix.size(), prefix) == 0)
                 return r.substr(prefix.size(), r.size() - prefix.size() - 1);
         return "";
+    }
+
+    // Records that end past a receive's room leave bytes inside the library, with nothing
+    // more on the wire to wake the socket: the reads waiting for them must still complete.
+    void heldBytesCompleteTheReads(const std::function<bool(const std::function<bool()> &)> &pump) {
+        QKSocket *s = openSecure("|a.example.test", true);
+        ASSERT_NE(s, nullptr);
+        write(s, "upper abc\nbig 65536\n", nullptr);
+        // Everything sent is on the wire before any read is queued (six records at least); the
+        // wait runs no event loop, so that one receive meets it all.
+        const uint32_t all = 19 + 4 + 65536 + 6 * 22;
+        double deadline = QKDisplayGetPlatform().currentTime() + 10.0;
+        for (uint32_t ready = 0; QKSocketsProvider().bytesReady(s->handle, ready) != 0 || ready + s->held < all;) {
+            ASSERT_LT(QKDisplayGetPlatform().currentTime(), deadline) << "the answers never reached the socket";
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        readQueued(s, 0, "\n", "gotLine");
+        readQueued(s, 0, "\n", "gotLine");
+        readQueued(s, 65536, nullptr, "gotBig");
+        ASSERT_TRUE(pump([&] { return recorder.count("gotBig") == 1; }))
+            << "held " << s->held << " " << recorder.received.size() << " messages";
+        EXPECT_TRUE(recorder.has("gotLine(" + name("|a.example.test") + ",ABC\n)"));
+        EXPECT_FALSE(recorder.has("socketError"));
     }
 
     Peer *peer = nullptr;
@@ -189,6 +214,36 @@ TEST_F(Tls, AuthoritiesFromFoldersAndMissingPaths) {
     EXPECT_EQ(errorOf(name("|a.example.test")), "Error loading CA file and/or directory " + own + "/nothing-here");
 }
 
+// Over the system's roots (no setting) the sockets share their contexts: each socket still
+// gets its own outcome in both verify modes, a closed socket leaves the context to the next
+// ones, and a CA named in the setting trusts only the sockets opened while it is set.
+TEST_F(Tls, SystemRootsKeepEachSocketsOutcome) {
+    const std::string verified = "|a.example.test", unverified = "|b.example.test";
+    for (int round = 0; round < 2; round++) {
+        trust("");
+        recorder.received.clear();
+        QKSocket *refused = openSecure(verified, true);
+        QKSocket *accepted = openSecure(unverified, false);
+        ASSERT_TRUE(refused != nullptr && accepted != nullptr);
+        readQueued(refused, 0, "\n", "gotData");
+        EXPECT_EQ(readBlocking(accepted, 0, "\n"), "sni:b.example.test\n") << round << " " << ResultText();
+        std::string report = errorOf(name(verified));
+        EXPECT_EQ(report.rfind("-Error with certificate at depth: 0\n", 0), 0u) << round << " " << report;
+        EXPECT_NE(report.find("  err 20:"), std::string::npos) << report;
+        EXPECT_FALSE(recorder.has("socketError(" + name(unverified))) << testing::PrintToString(recorder.received);
+        QKSocketsDestroyAll();
+        // With the CA named, a verifying socket passes; emptied again, the next one fails.
+        trust(folder + "/ca.pem");
+        QKSocket *s = openSecure(verified, true);
+        EXPECT_EQ(readBlocking(s, 0, "\n"), "sni:a.example.test\n") << round << " " << ResultText();
+        QKSocketsDestroyAll();
+    }
+}
+
+TEST_F(Tls, BytesHeldByTheLibraryCompleteTheReads) {
+    heldBytesCompleteTheReads([&](const std::function<bool()> &condition) { return waitFor(condition); });
+}
+
 TEST_F(Tls, PlainSocketTurnedSecure) {
     QKSocket *s = open(name("|a.example.test"));
     ASSERT_NE(s, nullptr);
@@ -262,6 +317,10 @@ TEST_F(TlsWindowMessages, HandshakeAndDataThroughMessages) {
     readQueued(QKsockets[1], 0, "\n", "gotData");
     ASSERT_TRUE(pumpUntil([&] { return recorder.has("socketError"); }));
     EXPECT_TRUE(recorder.has("socketError(" + name("|expired.example.test") + ",-Error with certificate at depth: 0"));
+}
+
+TEST_F(TlsWindowMessages, BytesHeldByTheLibraryCompleteTheReads) {
+    heldBytesCompleteTheReads([&](const std::function<bool()> &condition) { return pumpUntil(condition); });
 }
 #endif
 
