@@ -430,10 +430,10 @@ bool QKCustomPrinterContext::canDrawMarkNatively(const QKMark *mark) {
         // Glyph runs need the platform's layout and a platform font; opaque text (its
         // background box) and patterned or gradient text go through the raster.
         const auto *m = static_cast<const QKTextMark *>(mark);
-        const QKPlatformFontInfo *info = m->font != nullptr ? QKFontGetHandle(m->font) : nullptr;
         const QKRecordedFill *fill = mark->fill;
-        return s_text_layout != nullptr && info != nullptr && info->handle != nullptr && m->background == nullptr &&
-               (fill == nullptr || (fill->gradient == nullptr && fill->fill_style == kQKFillSolid));
+        return s_text_layout != nullptr && m->font != nullptr && m->background == nullptr &&
+               (fill == nullptr || (fill->gradient == nullptr && fill->fill_style == kQKFillSolid)) &&
+               PlatformFontOf(m) != nullptr;
     }
     default:
         // EPS and theme marks.
@@ -480,6 +480,18 @@ bool SendTextRun(void *data, const QKCustomPrinterTextRun &run) {
 
 } // namespace
 
+void *QKCustomPrinterContext::PlatformFontOf(const QKTextMark *mark) {
+    if (s_text_layout == nullptr || mark->font == nullptr)
+        return nullptr;
+    const QKPlatformFontInfo *info = QKFontGetHandle(mark->font);
+    if (info != nullptr && info->handle != nullptr)
+        return info->handle;
+    if (s_text_layout->font_for == nullptr)
+        return nullptr;
+    const QKFont *f = mark->font;
+    return s_text_layout->font_for(f->getName(), uint16_t(f->getSize()), uint16_t(f->getStyle()), f->isPrinterFont());
+}
+
 void QKCustomPrinterContext::sendText(const QKTextMark *mark) {
     if (mark->length == 0)
         return;
@@ -505,14 +517,14 @@ void QKCustomPrinterContext::sendText(const QKTextMark *mark) {
         return;
     }
     TextRunSink sink{m_driver, mark, &paint, pageTransform(), mapClip(mark->clip)};
-    bool laid_out = s_text_layout->layout(units.data(), uint32_t(units.size()), QKFontGetHandle(mark->font)->handle,
+    bool laid_out = s_text_layout->layout(units.data(), uint32_t(units.size()), PlatformFontOf(mark),
                                           uint16_t(mark->font->getSize()), SendTextRun, &sink);
     if (laid_out && !sink.failed)
         return;
-    // A driver that takes no glyph runs (its font backend cannot use the platform's fonts)
-    // gets the text as pixels, like any mark it cannot draw; once it has taken a run, or when
-    // the layout itself fails, the page fails rather than print part of the text.
-    if (laid_out && sink.sent == 0) {
+    // Text that could not be laid out, or that a driver takes no glyph runs of (its font
+    // backend cannot use the platform's fonts), goes as pixels, like any mark it cannot draw;
+    // once the driver has taken a run the page fails rather than print part of the text.
+    if (sink.sent == 0) {
         rasterizeMark(mark);
         return;
     }

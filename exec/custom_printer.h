@@ -33,6 +33,9 @@ struct QKCustomPrinterTextLayout {
     // A job's start reads the platform's font-link lists; its end clears the layout's caches.
     void (*job_began)();
     void (*job_ended)();
+    // The layout's own platform font for a font the engine has not realised (an engine
+    // without a user interface realises none), kept until the job ends; null when none.
+    void *(*font_for)(QKNameRef name, uint16_t size, uint16_t style, bool printer);
 };
 // The platform installs its layout once; null removes it.
 void QKCustomPrinterSetTextLayout(const QKCustomPrinterTextLayout *layout);
@@ -93,6 +96,8 @@ private:
     void sendImage(const QKImageMark *mark);
     void sendGroup(const QKGroupMark *mark);
     void sendText(const QKTextMark *mark);
+    // The platform font a text mark's runs are laid out in, or null.
+    static void *PlatformFontOf(const QKTextMark *mark);
     // The mark alone through the 4× fallback.
     void rasterizeMark(const QKMark *mark);
     bool makePaint(const QKRecordedFill *fill, QKCustomPrinterPaint &r_paint,

@@ -385,17 +385,21 @@ TEST_F(CustomPrinter, TextWithoutAPlatformFontIsRasterised) {
 }
 
 // A platform layout that answers two runs for any text: the first two characters in one font,
-// the rest in another, glyphs 10 apart in the units of the size; or fails when told to.
+// the rest in another, glyphs 10 apart in the units of the size; or fails when told to, at
+// once or after its first run.
 struct FakeLayout {
     int began = 0, ended = 0;
-    bool fail = false;
+    bool fail = false, fail_after_first = false;
     std::vector<std::u16string> texts;
+    void *font = nullptr;             // the font the last text was laid out in
+    std::vector<std::string> asked;   // the fonts asked of the layout itself
 };
 FakeLayout *g_layout = nullptr;
 
 bool FakeLayOut(const char16_t *text, uint32_t length, void *font, uint16_t size, QKCustomPrinterTextRunCallback callback,
                 void *data) {
     g_layout->texts.emplace_back(text, length);
+    g_layout->font = font;
     if (g_layout->fail)
         return false;
     std::vector<QKCustomPrinterGlyph> glyphs;
@@ -408,6 +412,8 @@ bool FakeLayOut(const char16_t *text, uint32_t length, void *font, uint16_t size
     QKCustomPrinterTextRun a = {text, clusters.data(), first, glyphs.data(), first, font};
     if (!callback(data, a))
         return true;
+    if (g_layout->fail_after_first)
+        return false;
     QKCustomPrinterTextRun b = {text + first, clusters.data() + first, length - first, glyphs.data() + first,
                                 length - first, reinterpret_cast<void *>(0x1234)};
     if (length > first)
@@ -416,7 +422,17 @@ bool FakeLayOut(const char16_t *text, uint32_t length, void *font, uint16_t size
 }
 void FakeBegan() { g_layout->began++; }
 void FakeEnded() { g_layout->ended++; }
-const QKCustomPrinterTextLayout kFakeLayout = {FakeLayOut, FakeBegan, FakeEnded};
+const QKCustomPrinterTextLayout kFakeLayout = {FakeLayOut, FakeBegan, FakeEnded, nullptr};
+void *kOwnFont = reinterpret_cast<void *>(0x5678);
+void *FakeFontFor(QKNameRef name, uint16_t size, uint16_t style, bool printer) {
+    char *text = nullptr;
+    std::string face = QKStringConvertToUTF8String(QKNameGetString(name), text) ? text : "";
+    QKMemoryDeallocate(text);
+    g_layout->asked.push_back(face + " " + std::to_string(size) + " " +
+                              std::to_string(style) + (printer ? " printer" : ""));
+    return kOwnFont;
+}
+const QKCustomPrinterTextLayout kLayoutWithFonts = {FakeLayOut, FakeBegan, FakeEnded, FakeFontFor};
 
 class CustomPrinterText : public CustomPrinter {
 protected:
@@ -489,13 +505,77 @@ TEST_F(CustomPrinterText, ADriverRefusingGlyphRunsGetsTheTextAsPixels) {
     delete p;
 }
 
-TEST_F(CustomPrinterText, ALayoutThatFailsFailsThePageRatherThanLoseTheText) {
-    layout.fail = true;
-    QKCustomPrinter *p = make();
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(page(p, DrawText), "00300");
-    EXPECT_EQ(layout.ended, 1);
-    delete p;
+// A font the engine has not realised (an engine without a user interface realises none) is
+// asked of the layout, whose own font the runs are laid out in; a layout without fonts of its
+// own leaves such text to the raster.
+TEST_F(CustomPrinterText, TextInAFontWithoutAHandleIsLaidOutInTheLayoutsOwnFont) {
+    QKNameRef face = nullptr;
+    ASSERT_TRUE(QKNameCreateWithNativeChars("Absent", 6, face));
+    QKFont *absent = nullptr;
+    bool made = QKFontCreate(face, 0x100, 14, absent);
+    QKValueRelease(face);
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(QKFontGetHandle(absent) == nullptr || QKFontGetHandle(absent)->handle == nullptr);
+    static QKFont *s_absent;
+    s_absent = absent;
+    auto draw = [](QKDrawingContext &c) {
+        QKStringRef s = nullptr;
+        QKStringCreateWithCString("abcd", s);
+        c.setClip({0, 0, 100, 40});
+        c.drawText(20, 30, s, s_absent, false, 0, 0);
+        QKValueRelease(s);
+    };
+    for (bool own : {true, false}) {
+        SCOPED_TRACE(own ? "the layout makes fonts" : "the layout makes none");
+        layout = FakeLayout{};
+        log.calls.clear();
+        QKCustomPrinterSetTextLayout(own ? &kLayoutWithFonts : &kFakeLayout);
+        QKCustomPrinter *p = make();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(page(p, draw), "00000");
+        size_t glyph_calls = 0;
+        for (const std::string &c : log.calls)
+            glyph_calls += c.rfind("drawGlyphs", 0) == 0;
+        if (own) {
+            // The platform keeps what it made for the job, so asking again is cheap.
+            ASSERT_FALSE(layout.asked.empty());
+            for (const std::string &a : layout.asked)
+                EXPECT_EQ(a, "Absent 14 256");
+            EXPECT_EQ(layout.font, kOwnFont);
+            EXPECT_EQ(glyph_calls, 2u);
+        } else {
+            EXPECT_TRUE(layout.texts.empty());
+            EXPECT_EQ(glyph_calls, 0u);
+        }
+        delete p;
+    }
+    QKFont::release(absent);
+}
+
+// Text the layout cannot lay out comes as pixels; once a run has gone to the driver a failing
+// layout fails the page rather than print part of the text.
+TEST_F(CustomPrinterText, ALayoutThatFailsGivesPixelsOrFailsThePageButNeverLosesTheText) {
+    struct Case {
+        bool fail, fail_after_first;
+        const char *results;
+        bool pixels;
+    } cases[] = {{true, false, "00000", true}, {false, true, "00300", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.results);
+        layout = FakeLayout{};
+        layout.fail = c.fail;
+        layout.fail_after_first = c.fail_after_first;
+        log.calls.clear();
+        QKCustomPrinter *p = make();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(page(p, DrawText), c.results);
+        EXPECT_EQ(layout.ended, 1);
+        bool image = false;
+        for (const std::string &call : log.calls)
+            image = image || call.rfind("drawImage 3 400x160", 0) == 0;
+        EXPECT_EQ(image, c.pixels);
+        delete p;
+    }
 }
 
 TEST_F(CustomPrinter, AFailingDriverCallFailsThePageAndStopsItsMarks) {

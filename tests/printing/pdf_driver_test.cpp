@@ -140,6 +140,7 @@ protected:
         auto create = reinterpret_cast<QKCustomPrinterCreateFunction>(dlsym(m_module, "QKCustomPrinterCreate"));
 #endif
         ASSERT_NE(create, nullptr);
+        m_create = create;
         QKCustomPrinter::setCreateFunctionForTesting(create);
         if (!HaveTool("pdfinfo") || !HaveTool("pdftoppm"))
             GTEST_SKIP() << "poppler-utils are not installed (deps/install-tools.sh host)";
@@ -184,6 +185,7 @@ protected:
 #else
     void *m_module = nullptr;
 #endif
+    QKCustomPrinterCreateFunction m_create = nullptr;
 };
 
 void Drawing(QKDrawingContext &c) {
@@ -237,6 +239,73 @@ TEST_F(PDFDriver, PagesCarrySizePixelsAnchorsLinksAndTheOutline) {
     EXPECT_NE(bytes.find("/Subtype /Link"), std::string::npos);
     std::remove(file.c_str());
 }
+
+#ifdef _WIN32
+// Glyph runs in a GDI font with every shape of cluster map the engine hands over: one glyph
+// a character, two characters on one glyph, a right-to-left map and one that does not fit the
+// glyphs. Each is drawn and leaves the document sound (cairo refuses text without clusters
+// that cover it, and then nothing more reaches the file); pdftotext reads the words back.
+TEST_F(PDFDriver, GlyphRunsOfEveryClusterMapReachTheFileAsText) {
+    if (!HaveTool("pdftotext") || !HaveTool("pdffonts"))
+        GTEST_SKIP() << "poppler-utils are not installed";
+    HFONT font = CreateFontW(-24, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+    ASSERT_NE(font, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, font);
+    struct Case {
+        const wchar_t *text;
+        std::vector<uint32_t> clusters; // per UTF-16 unit
+        uint32_t glyphs;                // the first this many glyphs of the text
+    } cases[] = {
+        {L"Alpha", {0, 1, 2, 3, 4}, 5},
+        {L"Beta", {0, 1, 1, 2}, 3},       // "et" on one glyph
+        {L"Gamma", {4, 3, 2, 1, 0}, 5},   // right to left
+        {L"Delta", {0, 1, 9, 2, 3}, 5},   // a start past the glyphs
+        {L"Eps\U0001D400", {0, 1, 2, 3, 3}, 4}, // a character beyond the basic plane
+    };
+    QKCustomPrinterDriver *driver = m_create();
+    ASSERT_NE(driver, nullptr);
+    std::string file = kTmp + "/print_glyphs.pdf";
+    ASSERT_TRUE(driver->beginDocument({"glyphs", file.c_str(), 0, nullptr, nullptr}));
+    ASSERT_TRUE(driver->beginPage({612, 792, 1}));
+    QKCustomPrinterPaint black{};
+    black.kind = kQKCustomPrinterPaintSolid;
+    double y = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clusters.size() << " units");
+        size_t units = std::wcslen(c.text);
+        ASSERT_EQ(units, c.clusters.size());
+        std::vector<WORD> indices(units);
+        GetGlyphIndicesW(dc, c.text, int(units), indices.data(), 0);
+        // Placed as GDI advances them, so that pdftotext reads each run as one word.
+        std::vector<int> ends(units);
+        SIZE size;
+        GetTextExtentExPointW(dc, c.text, int(units), 0, nullptr, ends.data(), &size);
+        std::vector<QKCustomPrinterGlyph> glyphs;
+        for (uint32_t i = 0; i < c.glyphs; ++i)
+            glyphs.push_back({indices[i], 72.0 + (i > 0 ? ends[i - 1] : 0), y});
+        int bytes = WideCharToMultiByte(CP_UTF8, 0, c.text, int(units), nullptr, 0, nullptr, nullptr);
+        std::string utf8(size_t(bytes), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, c.text, int(units), utf8.data(), bytes, nullptr, nullptr);
+        EXPECT_TRUE(driver->drawGlyphs(glyphs.data(), c.glyphs, utf8.data(), uint32_t(utf8.size()), c.clusters.data(),
+                                       {24, font}, black, {1, 0, 0, 1, 0, 0}, {0, 0, 612, 792}));
+        EXPECT_FALSE(driver->failed());
+        y += 40;
+    }
+    EXPECT_TRUE(driver->endPage());
+    EXPECT_TRUE(driver->endDocument());
+    driver->destroy();
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(font);
+    std::string fonts = Shell("pdffonts '" + ToolPath(file) + "'");
+    EXPECT_NE(fonts.find("yes"), std::string::npos) << fonts;
+    std::string text = Shell("pdftotext '" + ToolPath(file) + "' -");
+    for (const char *word : {"Alpha", "Beta", "Gamma", "Delta", "Eps"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
+    std::remove(file.c_str());
+}
+#endif
 
 TEST_F(PDFDriver, LandscapePagesAreSwapped) {
     std::string file = kTmp + "/print_landscape.pdf";

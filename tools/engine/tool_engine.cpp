@@ -9,6 +9,7 @@
 
 #ifdef _WIN32
 #include "graphics/graphics_context.h"
+#include "platform/windows/display/windows_printer.h"
 #include "platform/windows/display/windows_theme.h"
 #endif
 
@@ -87,6 +88,8 @@ bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err
     // through the graphics contexts.
     QKThemeSetFactory(QKWindowsThemeCreate);
     QKGraphicsContextSetThemeProvider(QKWindowsThemeDrawWidget);
+    // Text printed to "pdf" goes as glyph runs, in fonts the layout makes for the job.
+    QKWindowsInstallPrinterTextLayout();
 #endif
     // Without a command line or an environment, and without the mode's start-up: the tool
     // adds its own stacks afterwards.

@@ -32,6 +32,54 @@ cairo_font_face_t *FaceOfPlatformFont(void *font) {
     return nullptr;
 }
 
+// cairo's clusters for UTF-8 text whose characters (UTF-16 units, as the engine counts
+// them) each name the first glyph of their cluster. Glyph starts that only grow give one
+// cluster per run of characters sharing a start; any other map (right to left, or a map
+// that does not fit) is one cluster of the whole text and every glyph, which cairo always
+// takes. Empty when there is no text to attach.
+std::vector<cairo_text_cluster_t> TextClusters(const char *text, uint32_t length, const uint32_t *starts,
+                                               uint32_t glyph_count) {
+    std::vector<cairo_text_cluster_t> out;
+    if (text == nullptr || length == 0 || glyph_count == 0)
+        return out;
+    const cairo_text_cluster_t whole = {int(length), int(glyph_count)};
+    if (starts == nullptr)
+        return {whole};
+    struct Character {
+        int bytes;
+        uint32_t start;
+    };
+    std::vector<Character> characters;
+    size_t unit = 0;
+    for (uint32_t i = 0; i < length;) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        int bytes = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (bytes == 0 || bytes > int(length - i))
+            return {whole};
+        for (int k = 1; k < bytes; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return {whole};
+        characters.push_back({bytes, starts[unit]});
+        // A character beyond the basic plane is two units; its cluster is its first unit's.
+        unit += bytes == 4 ? 2 : 1;
+        i += uint32_t(bytes);
+    }
+    if (characters.empty() || characters[0].start != 0)
+        return {whole};
+    for (size_t i = 0; i < characters.size();) {
+        size_t j = i;
+        int bytes = 0;
+        while (j < characters.size() && characters[j].start == characters[i].start)
+            bytes += characters[j++].bytes;
+        uint32_t end = j < characters.size() ? characters[j].start : glyph_count;
+        if (end <= characters[i].start || end > glyph_count)
+            return {whole};
+        out.push_back({bytes, int(end - characters[i].start)});
+        i = j;
+    }
+    return out;
+}
+
 const cairo_operator_t kOperators[23] = {
     CAIRO_OPERATOR_SOURCE,      CAIRO_OPERATOR_DEST,       CAIRO_OPERATOR_OVER,        CAIRO_OPERATOR_DEST_OVER,
     CAIRO_OPERATOR_IN,          CAIRO_OPERATOR_DEST_IN,    CAIRO_OPERATOR_OUT,         CAIRO_OPERATOR_DEST_OUT,
@@ -213,7 +261,7 @@ public:
         return !failed();
     }
     bool drawGlyphs(const QKCustomPrinterGlyph *glyphs, uint32_t count, const char *text, uint32_t length,
-                    const uint32_t *, const QKCustomPrinterFont &font, const QKCustomPrinterPaint &paint,
+                    const uint32_t *clusters, const QKCustomPrinterFont &font, const QKCustomPrinterPaint &paint,
                     const QKCustomPrinterTransform &t, const QKCustomPrinterRectangle &c) override {
         // The engine hands the platform's font handle with each run; a cairo without that
         // platform's font backend has no face for it, and the run is refused (the engine then
@@ -226,6 +274,9 @@ public:
         std::vector<cairo_glyph_t> g(count);
         for (uint32_t i = 0; i < count; ++i)
             g[i] = {glyphs[i].index, glyphs[i].x, glyphs[i].y};
+        // cairo takes the text only with clusters that cover it and the glyphs exactly; a
+        // mismatch would put the whole document in an error state.
+        std::vector<cairo_text_cluster_t> runs = TextClusters(text, length, clusters, count);
         cairo_save(m_cr);
         clip(c);
         transform(t);
@@ -233,9 +284,9 @@ public:
         cairo_font_face_destroy(face);
         cairo_set_font_size(m_cr, font.size);
         bool ok = source(paint);
-        if (ok)
-            cairo_show_text_glyphs(m_cr, text, int(length), g.data(), int(count), nullptr, 0,
-                                   cairo_text_cluster_flags_t(0));
+        if (ok && count > 0)
+            cairo_show_text_glyphs(m_cr, runs.empty() ? nullptr : text, runs.empty() ? 0 : int(length), g.data(),
+                                   int(count), runs.data(), int(runs.size()), cairo_text_cluster_flags_t(0));
         cairo_restore(m_cr);
         return ok && !failed();
     }

@@ -26,6 +26,7 @@
 #include "platform/services/engine_record.h"
 #include "platform/windows/display/gdi_text.h"
 #include "platform/windows/display/window_routes.h"
+#include "platform/windows/display/windows_printer.h"
 #include "platform/windows/display/windows_theme.h"
 #include "platform/windows/notify.h"
 #include "platform/windows/system_wrappers.h"
@@ -220,6 +221,7 @@ void QKWindowsInstallDisplayPlatform() {
     // contexts render its elements through GDI.
     QKThemeSetFactory(QKWindowsThemeCreate);
     QKGraphicsContextSetThemeProvider(QKWindowsThemeDrawWidget);
+    QKWindowsInstallPrinterTextLayout();
 }
 
 QKDisplay *QKWindowsDisplayCreate() {

@@ -126,17 +126,20 @@ QKPlatformFont::~QKPlatformFont() {
     QKValueRelease(m_name);
 }
 
-void QKPlatformFont::realize() {
-    HDC dc = DisplayDC();
+namespace {
+
+// The font GDI gives for the name, size and style, left unselected: the face asked for
+// when the DC has it, else its substitute; the metrics into r_metrics.
+HFONT ChooseFont(HDC dc, QKNameRef name, uint16_t size, uint16_t style, bool printer, TEXTMETRICW &r_metrics) {
     LOGFONTW font = {};
-    if (dc == nullptr || !FaceOfName(m_name, font.lfFaceName))
-        return;
+    if (dc == nullptr || !FaceOfName(name, font.lfFaceName))
+        return nullptr;
     wchar_t asked[kFaceUnits];
     CopyFace(asked, font.lfFaceName);
-    font.lfHeight = MulDiv(MulDiv(m_size, 7, 8), 96, 72);
-    font.lfWeight = 100 * (m_style & 0xF);
-    font.lfItalic = (m_style & 0x100) != 0 ? TRUE : FALSE;
-    font.lfOrientation = (m_style & 0x200) != 0 ? 3450 : 0;
+    font.lfHeight = MulDiv(MulDiv(size, 7, 8), 96, 72);
+    font.lfWeight = 100 * (style & 0xF);
+    font.lfItalic = (style & 0x100) != 0 ? TRUE : FALSE;
+    font.lfOrientation = (style & 0x200) != 0 ? 3450 : 0;
     font.lfCharSet = DEFAULT_CHARSET;
 
     // The font in the DC before ours goes back at the end, so that ours is not left
@@ -149,19 +152,28 @@ void QKPlatformFont::realize() {
             SelectObject(dc, previous);
             DeleteObject(handle);
         }
-        CopyFace(font.lfFaceName, QKSubstituteFaceName(asked, m_printer != 0));
+        CopyFace(font.lfFaceName, QKSubstituteFaceName(asked, printer));
         font.lfCharSet = ANSI_CHARSET;
         font.lfOutPrecision = OUT_TT_ONLY_PRECIS;
         handle = MakeAndSelect(dc, font, chosen);
     }
+    if (handle == nullptr)
+        return nullptr;
+    r_metrics = {};
+    GetTextMetricsW(dc, &r_metrics);
+    SelectObject(dc, previous);
+    return handle;
+}
+
+} // namespace
+
+void QKPlatformFont::realize() {
+    TEXTMETRICW metrics = {};
+    HFONT handle = ChooseFont(DisplayDC(), m_name, m_size, m_style, m_printer != 0, metrics);
     // No font: the record stays zeroed rather than holding the metrics of whatever font
     // the DC had.
     if (handle == nullptr)
         return;
-    TEXTMETRICW metrics = {};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, previous);
-
     m_info->handle = handle;
     m_info->size = m_size;
     m_info->printer = m_printer;
@@ -172,6 +184,17 @@ void QKPlatformFont::realize() {
         m_info->ascent = MulDiv(metrics.tmAscent, 15, 16);
         m_info->descent = metrics.tmDescent;
     }
+}
+
+HFONT QKWindowsCreateTextFont(QKNameRef name, uint16_t size, uint16_t style, bool printer) {
+    // Without a user interface there is no display DC: a memory DC of the screen chooses.
+    HDC dc = DisplayDC();
+    HDC own = dc == nullptr ? CreateCompatibleDC(nullptr) : nullptr;
+    TEXTMETRICW metrics = {};
+    HFONT handle = ChooseFont(dc != nullptr ? dc : own, name, size, style, printer, metrics);
+    if (own != nullptr)
+        DeleteDC(own);
+    return handle;
 }
 
 QKPlatformFontInfo *QKPlatformFont::matches(QKNameRef name, uint16_t size, uint16_t style, bool printer) const {

@@ -86,3 +86,7 @@ uint16_t QKWindowsFontSizeFromCellHeight(int32_t height);
 
 // Installs the provider of stacks/platform_fonts.h over the functions above.
 void QKWindowsInstallFontProvider();
+
+// A new font chosen as a realised font is, with or without a user interface (the fonts of an
+// engine without one are never realised); the caller deletes it. Null when none is made.
+HFONT QKWindowsCreateTextFont(QKNameRef name, uint16_t size, uint16_t style, bool printer);

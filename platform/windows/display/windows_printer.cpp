@@ -16,6 +16,7 @@
 #include "graphics/gfx/image.h"
 #include "platform/windows/display/gdi_helpers.h"
 #include "platform/windows/display/windows_display.h"
+#include "platform/windows/display/windows_fonts.h"
 #include "platform/windows/font_linking.h"
 #include "runtime/globals.h"
 #include "stacks/platform_fonts.h"
@@ -1219,12 +1220,50 @@ bool LayOutText(const char16_t *text, uint32_t length, void *platform_font, uint
                                    RelayRun, &relay);
 }
 
-const QKCustomPrinterTextLayout kTextLayout = {LayOutText, QKWindowsFontLinkLoad, QKWindowsTextCacheClear};
+// The fonts made for a job's text that the engine had not realised, by their description.
+struct MadeFont {
+    QKNameRef name;
+    uint16_t size, style;
+    bool printer;
+    HFONT handle;
+};
+std::vector<MadeFont> s_made_fonts;
+
+void *FontFor(QKNameRef name, uint16_t size, uint16_t style, bool printer) {
+    for (const MadeFont &f : s_made_fonts)
+        if (QKNameIsEqualTo(f.name, name) && f.size == size && f.style == style && f.printer == printer)
+            return f.handle;
+    HFONT handle = QKWindowsCreateTextFont(name, size, style, printer);
+    if (handle == nullptr)
+        return nullptr;
+    try {
+        s_made_fonts.push_back({QKValueRetain(name), size, style, printer, handle});
+    } catch (...) {
+        DeleteObject(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+// The driver has finished the document by now, so no face of it uses the made fonts.
+void JobEnded() {
+    QKWindowsTextCacheClear();
+    for (MadeFont &f : s_made_fonts) {
+        QKGfxTextForgetFont(f.handle);
+        DeleteObject(f.handle);
+        QKValueRelease(f.name);
+    }
+    s_made_fonts.clear();
+}
+
+const QKCustomPrinterTextLayout kTextLayout = {LayOutText, QKWindowsFontLinkLoad, JobEnded, FontFor};
 
 } // namespace
 
-// The display's printer; the custom printers' text is laid out by GDI's rules from here on.
-QKPrinter *QKWindowsDisplay::createPrinter() {
+void QKWindowsInstallPrinterTextLayout() {
     QKCustomPrinterSetTextLayout(&kTextLayout);
+}
+
+QKPrinter *QKWindowsDisplay::createPrinter() {
     return new (std::nothrow) QKWindowsPrinter;
 }

@@ -28,6 +28,10 @@ struct QKWindowsPrinterJobCalls {
 // The calls in force; null restores GDI's own.
 void QKWindowsPrinterSetJobCalls(const QKWindowsPrinterJobCalls *calls);
 
+// The custom printers' text is laid out by GDI's rules from here on, with a user interface
+// and without one.
+void QKWindowsInstallPrinterTextLayout();
+
 // The largest 4× fallback bitmap, in pixels.
 constexpr uint64_t kQKWindowsPrinterMaxFallbackPixels = uint64_t(4096) * 4096;
 

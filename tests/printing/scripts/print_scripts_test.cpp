@@ -672,15 +672,18 @@ TEST_F(PrintToPDF, AJobOfCardsAnchorsLinksAndBookmarksReadsBack) {
     EXPECT_NE(links.find("https://example.com/"), std::string::npos) << links;
     std::string outline = pdfinfo("-dests", file);
     EXPECT_NE(outline.find("first"), std::string::npos) << outline;
-    // Text: fonts in the file mean glyph runs, and then the words must come back.
+    // Text: fonts in the file mean glyph runs, and then the words must come back. Under
+    // Windows the platform lays text out and the driver's cairo takes its fonts, so the runs
+    // must be there; the host has neither, and its text goes as pixels.
     std::string fonts = Shell("pdffonts '" + ToolPath(file) + "'");
     size_t rule = fonts.find("----");
     bool has_fonts = rule != std::string::npos && fonts.find('\n', rule) + 1 < fonts.size();
+#ifdef _WIN32
+    EXPECT_TRUE(has_fonts) << "the driver got no glyph runs: " << fonts;
+#endif
     if (has_fonts) {
         std::string text = Shell("pdftotext '" + ToolPath(file) + "' -");
         EXPECT_NE(text.find("Printed words"), std::string::npos) << text;
-    } else {
-        std::printf("the driver got no glyph runs: the text check waits for them\n");
     }
 }
 
@@ -709,7 +712,9 @@ TEST_F(PrintToPDF, LandscapeAndCopiedSettingsReachTheFile) {
 }
 
 // The card as the printer puts it on the page is the card as the screen draws it: the
-// card's snapshot against the page rendered at one pixel a point, the margins at 0.
+// card's snapshot against the page rendered at one pixel a point, the margins at 0. The
+// buttons show no names: the tool engine realises no fonts, so its screen draws no text,
+// while the printer's layout makes fonts of its own and prints it.
 TEST_F(PrintToPDF, ThePrintedCardIsTheCardDrawnOnScreen) {
     if (Shell("/usr/bin/python3 -c 'import PIL, numpy; print(1)'") != "1\n")
         GTEST_SKIP() << "PIL and numpy are not installed for /usr/bin/python3";
@@ -721,10 +726,12 @@ TEST_F(PrintToPDF, ThePrintedCardIsTheCardDrawnOnScreen) {
                       "  set the backgroundColor of button \"Blue\" to 0,0,255\n"
                       "  set the opaque of button \"Blue\" to true\n"
                       "  set the showBorder of button \"Blue\" to false\n"
+                      "  set the showName of button \"Blue\" to false\n"
                       "  create button \"Red\"\n"
                       "  set the rect of button \"Red\" to 150,90,280,180\n"
                       "  set the backgroundColor of button \"Red\" to 200,0,0\n"
                       "  set the opaque of button \"Red\" to true\n"
+                      "  set the showName of button \"Red\" to false\n"
                       "  export snapshot from this card to tImage as PNG\n"
                       "  put base64Encode(tImage)\n"
                       "  set the printmargins to 0,0,0,0\n"
