@@ -10,7 +10,10 @@
 // timing) and the new image's first draw into an offscreen context, the image then deleted,
 // against png_image_finish_read of the file into a fresh buffer plus one
 // pixman_image_composite32 OVER of it (goal: ratio at most 1.2). The drawn pixels are
-// checked to equal pixman's.
+// checked to equal pixman's. The engine decodes when the new image opens on the card, not
+// at the draw; what it does beyond the baseline is copying the decoded frame into the
+// graphics image of the frame cache (a fresh 3 MiB block, its page faults, a premultiply
+// pass over the opaque pixels).
 //
 //   build/bench/bench/bench_image_export [--benchmark_repetitions=N]
 #include "bench/bench_support.h"
