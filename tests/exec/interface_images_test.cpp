@@ -5,6 +5,7 @@
 #include "exec/interface_images.h"
 
 #include "engine_world.h"
+#include "exec/global_property_accessors.h"
 #include "exec/secure_mode.h"
 #include "exec_test_support.h"
 #include "images/formats/image_export.h"
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -202,6 +205,117 @@ TEST_F(InterfaceImages, NothingIsOpenedBeforeTheChecksAndAMaskThatCannotBeOpened
     }
     QKValueRelease(file);
     QKValueRelease(mask);
+    QKImageBitmapDestroy(bitmap);
+}
+
+// A picture with smooth gradients, hard edges and fine noise, so that the quality chosen shows
+// in the error (0xFFRRGGBB, opaque).
+QKImageBitmap *NaturalPicture(uint32_t width, uint32_t height) {
+    QKImageBitmap *bitmap = nullptr;
+    if (!QKImageBitmapCreate(width, height, bitmap))
+        return nullptr;
+    uint32_t seed = 7;
+    for (uint32_t y = 0; y < height; y++)
+        for (uint32_t x = 0; x < width; x++) {
+            seed = seed * 1103515245u + 12345u;
+            uint32_t noise = (seed >> 16) % 12;
+            uint32_t r = x * 200 / width + noise, g = y * 180 / height + noise + (x * y) % 16;
+            uint32_t b = ((x / 8 + y / 8) % 2) * 60 + 60 + noise;
+            if ((x - width / 2) * (x - width / 2) + (y - height / 2) * (y - height / 2) < height * height / 9)
+                r = 255 - r;
+            bitmap->pixels[size_t(y) * width + x] = 0xFF000000u | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+        }
+    return QKImageBitmapCheckTransparency(bitmap);
+}
+
+// PSNR of a JPEG file against the source's RGB bytes, and of PIL's own encoding of the
+// source at the quality; one line per file: "<psnr> <pil psnr> <width> <height>".
+const char *kJpegPsnr = R"(import io, sys
+import numpy
+from PIL import Image
+width, height, quality = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+source = Image.frombytes("RGB", (width, height), open(sys.argv[1], "rb").read())
+def psnr(image):
+    a = numpy.asarray(source, dtype=numpy.float64)
+    b = numpy.asarray(image.convert("RGB"), dtype=numpy.float64)
+    if a.shape != b.shape:
+        return -1.0
+    mse = ((a - b) ** 2).mean()
+    return 99.0 if mse == 0 else 10 * numpy.log10(255.0 ** 2 / mse)
+own = io.BytesIO()
+source.save(own, "JPEG", quality=quality)
+own.seek(0)
+theirs = psnr(Image.open(own))
+for name in sys.argv[5:]:
+    image = Image.open(name)
+    print("%.3f %.3f %d %d %s" % (psnr(image), theirs, image.size[0], image.size[1], image.format))
+)";
+
+TEST_F(InterfaceImages, JpegExportsAtTheJpegQualityAreWithinOneDecibelOfPil) {
+    constexpr uint32_t kWidth = 96, kHeight = 72;
+    QKImageBitmap *bitmap = NaturalPicture(kWidth, kHeight);
+    ASSERT_NE(nullptr, bitmap);
+    std::string rgb;
+    for (uint32_t i = 0; i < kWidth * kHeight; i++)
+        for (int shift = 16; shift >= 0; shift -= 8)
+            rgb.push_back(char(bitmap->pixels[i] >> shift & 0xFF));
+    std::ofstream(folder / "source.rgb", std::ios::binary) << rgb;
+    std::ofstream(folder / "psnr.py") << kJpegPsnr;
+    double previous = 0;
+    for (uint32_t quality : {25u, 60u, 90u}) {
+        SCOPED_TRACE(quality);
+        QKTestClearExecutionErrors();
+        QKExecutionContext ctx(stack);
+        QKInterfaceSetJpegQuality(ctx, quality);
+        QKStringRef file = nullptr;
+        StackFileServices::Make((folder / "out.jpg").generic_string(), file);
+        EXPECT_TRUE(QKInterfaceExportBitmapToFile(ctx, bitmap, kQKImageExportJPEG, nullptr, true, nullptr, file, nullptr));
+        QKValueRelease(file);
+        QKDataRef data = nullptr;
+        ASSERT_TRUE(QKInterfaceExportBitmapToData(ctx, bitmap, kQKImageExportJPEG, nullptr, true, nullptr, data));
+        ASSERT_NE(nullptr, data);
+        std::string bytes(reinterpret_cast<const char *>(QKDataGetBytePtr(data)), QKDataGetByteCount(data));
+        QKValueRelease(data);
+        std::ofstream(folder / "data.jpg", std::ios::binary) << bytes;
+        // The file and the variable are one encoding.
+        std::ifstream written(folder / "out.jpg", std::ios::binary);
+        std::string from_file((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes, from_file);
+#ifdef _WIN32
+        // No Unix program to decode with under Wine: the markers here.
+        ASSERT_GE(bytes.size(), 4u);
+        EXPECT_EQ("\xFF\xD8", bytes.substr(0, 2));
+        EXPECT_EQ("\xFF\xD9", bytes.substr(bytes.size() - 2));
+        (void)previous;
+#else
+        std::string command = "/usr/bin/python3 " + (folder / "psnr.py").string() + " " +
+                              (folder / "source.rgb").string() + " " + std::to_string(kWidth) + " " +
+                              std::to_string(kHeight) + " " + std::to_string(quality) + " " +
+                              (folder / "out.jpg").string() + " " + (folder / "data.jpg").string();
+        FILE *pipe = popen(command.c_str(), "r");
+        ASSERT_NE(nullptr, pipe);
+        for (const char *what : {"file", "variable"}) {
+            SCOPED_TRACE(what);
+            char line[256] = {0};
+            ASSERT_NE(nullptr, fgets(line, sizeof line, pipe));
+            double ours = 0, pil = 0;
+            unsigned width = 0, height = 0;
+            char format[16] = {0};
+            ASSERT_EQ(5, sscanf(line, "%lf %lf %u %u %15s", &ours, &pil, &width, &height, format)) << line;
+            EXPECT_EQ("JPEG", std::string(format));
+            EXPECT_EQ(kWidth, width);
+            EXPECT_EQ(kHeight, height);
+            EXPECT_GE(ours, pil - 1.0) << "PIL's own encoding: " << pil << " dB";
+            // The quality is the one asked: a higher one loses less.
+            EXPECT_GT(ours, previous + 0.5);
+            if (std::string(what) == "variable")
+                previous = ours;
+        }
+        pclose(pipe);
+#endif
+    }
+    QKExecutionContext ctx(stack);
+    QKInterfaceSetJpegQuality(ctx, 100);
     QKImageBitmapDestroy(bitmap);
 }
 
