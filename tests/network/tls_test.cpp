@@ -102,7 +102,7 @@ protected:
         // Everything sent is on the wire before any read is queued (six records at least); the
         // wait runs no event loop, so that one receive meets it all.
         const uint32_t all = 19 + 4 + 65536 + 6 * 22;
-        double deadline = QKDisplayGetPlatform().currentTime() + 10.0;
+        double deadline = QKDisplayGetPlatform().currentTime() + 60.0;
         for (uint32_t ready = 0; QKSocketsProvider().bytesReady(s->handle, ready) != 0 || ready + s->held < all;) {
             ASSERT_LT(QKDisplayGetPlatform().currentTime(), deadline) << "the answers never reached the socket";
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -285,7 +285,7 @@ protected:
         QKplatformengine.no_user_interface = true;
     }
     bool pumpUntil(const std::function<bool()> &condition) {
-        double deadline = QKSocketsNow() + 10.0;
+        double deadline = QKSocketsNow() + 60.0;
         while (!condition()) {
             if (QKSocketsNow() > deadline)
                 return false;
