@@ -360,6 +360,12 @@ LRESULT MouseButton(Message &m) {
 bool MouseMove(Message &m) {
     if (m.point.x == QKmouseloc.x && m.point.y == QKmouseloc.y)
         return true;
+    // While a drag is over the window the drop target's positions move the mouse. Wine also
+    // sends the window its own moves when another process drags over it, at where the pointer
+    // is now, ahead of the drag's: routed, they would have the controls hear a leave and an
+    // enter the drag never made.
+    if (m.routes.isDragOver())
+        return true;
     m.display->setMouseLoc(m.previous, m.point);
     if (PutAside(m, 0))
         return false;

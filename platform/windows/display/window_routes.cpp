@@ -93,6 +93,7 @@ void QKWindowsRoutes::dragStart(QKWindowRef window) {
     if (QKdispatcher != nullptr)
         QKdispatcher->beginDrag(window);
 }
+bool QKWindowsRoutes::isDragOver() { return QKdispatcher != nullptr && QKdispatcher->isDragging(); }
 bool QKWindowsRoutes::hasMouseGrab() { return QKdispatcher != nullptr && QKdispatcher->getMouseGrabber() != nullptr; }
 
 void QKWindowsRoutes::configureView(QKStack *stack, bool user) {

@@ -44,6 +44,9 @@ public:
     virtual void dragStart(QKWindowRef window);
     // Whether a control holds the mouse grab.
     virtual bool hasMouseGrab();
+    // Whether a drag is over one of the engine's windows (its positions come from the drop
+    // target then, not from the window's own mouse moves).
+    virtual bool isDragOver();
 
     // Stacks.
 

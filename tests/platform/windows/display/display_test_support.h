@@ -95,6 +95,7 @@ public:
     HWND default_window = nullptr;
     bool cant_abort = false;
     bool key_handled = true;
+    bool drag_over = false;
     std::vector<QKStack *> open_stacks;
     std::map<QKStack *, uint32_t> modes;
     std::map<QKStack *, HWND> windows;
@@ -112,6 +113,7 @@ public:
     void unfocusWindow(QKWindowRef window) override { calls.push_back("unfocus"); }
     void closeWindow(QKWindowRef window) override { calls.push_back("close"); }
     void dragStart(QKWindowRef window) override { calls.push_back("dragStart"); }
+    bool isDragOver() override { return drag_over; }
     void configureView(QKStack *stack, bool user) override { calls.push_back("configureView"); }
     void iconify(QKStack *stack) override { calls.push_back("iconify"); }
     void paintWindow(QKStack *stack) override { calls.push_back("paint"); }

@@ -205,6 +205,17 @@ TEST_F(WindowProc, AMoveToTheSamePointRoutesNothing) {
     EXPECT_EQ(routes.calls, (Calls{"move 3,4"}));
 }
 
+// Another process's drag over the window: the drop target moves the mouse, and the window's
+// own moves (at where the pointer is now) are not routed until the drag has gone.
+TEST_F(WindowProc, AMoveWhileADragIsOverTheWindowRoutesNothing) {
+    routes.drag_over = true;
+    mouse(WM_MOUSEMOVE, 30, 40, 0);
+    EXPECT_TRUE(routes.calls.empty());
+    routes.drag_over = false;
+    mouse(WM_MOUSEMOVE, 30, 40, 10);
+    EXPECT_EQ(routes.calls, (Calls{"move 30,40"}));
+}
+
 TEST_F(WindowProc, TheWheelSendsItsKeyCodeToTheControlUnderTheMouse) {
     RecordingTarget control;
     routes.wheel_target = &control;
