@@ -300,9 +300,9 @@ static int64_t QKRasterBandEdgeCrossings(const pixman_box32_t *a, int na, const 
         int32_t xb = ib < 2 * nb ? (ib & 1 ? b[ib / 2].x2 : b[ib / 2].x1) : INT32_MAX;
         int32_t x = std::min(xa, xb);
         bool was = (ia & 1) != (ib & 1);
-        if (xa == x)
+        if (ia < 2 * na && xa == x)
             ia++;
-        if (xb == x)
+        if (ib < 2 * nb && xb == x)
             ib++;
         bool is = (ia & 1) != (ib & 1);
         if (was && !is)
@@ -414,8 +414,9 @@ static bool QKRasterRegionMapClipped(const QKRasterRegion &region, const QKRaste
     int next = 0, live = 0;
     const int64_t band = 64;
     // Each quadrilateral gives a row at most one span: the rows they reach, summed, bound the
-    // result's rectangles, which are reserved once (up to 4 M rectangles, 64 MB) instead of
-    // grown by copies; a reservation that fails leaves the growing to the rows.
+    // result's rectangles, and the outline's crossings bound them closer. The lesser is
+    // reserved once (up to 4 M rectangles, 64 MB) instead of grown by copies; a reservation
+    // that fails or falls short leaves the growing to the rows.
     QKRasterBandedList result;
     int64_t spans = 0;
     for (int i = 0; i < kept; i++)
