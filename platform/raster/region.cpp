@@ -235,10 +235,18 @@ static bool QKRasterQuadCrossings(const QKRasterQuad &q, double yc, double &r_le
     return true;
 }
 
-// First pixel column whose centre is at or right of x, saturated.
+// First pixel column whose centre is at or right of x, saturated to 2^32 either way: the
+// ceiling of x - 0.5 by truncation, which is exact inside those bounds (std::ceil without
+// SSE4.1 is a long sequence, and this runs twice a span).
 static int64_t QKRasterFirstCentre(double x) {
-    double c = std::ceil(x - 0.5);
-    return int64_t(std::clamp(c, -4294967296.0, 4294967296.0));
+    const double limit = 4294967296.0;
+    double v = x - 0.5;
+    if (!(v > -limit))
+        return -int64_t(limit);
+    if (v >= limit)
+        return int64_t(limit);
+    int64_t t = int64_t(v); // toward zero: the ceiling already when v is negative
+    return t + (double(t) < v);
 }
 
 // The quadrilateral's span of row y, columns in [min_x, max_x); false when it has none.
