@@ -235,10 +235,18 @@ static bool QKRasterQuadCrossings(const QKRasterQuad &q, double yc, double &r_le
     return true;
 }
 
-// First pixel column whose centre is at or right of x, saturated.
+// First pixel column whose centre is at or right of x, saturated to 2^32 either way: the
+// ceiling of x - 0.5 by truncation, which is exact inside those bounds (std::ceil without
+// SSE4.1 is a long sequence, and this runs twice a span).
 static int64_t QKRasterFirstCentre(double x) {
-    double c = std::ceil(x - 0.5);
-    return int64_t(std::clamp(c, -4294967296.0, 4294967296.0));
+    const double limit = 4294967296.0;
+    double v = x - 0.5;
+    if (!(v > -limit))
+        return -int64_t(limit);
+    if (v >= limit)
+        return int64_t(limit);
+    int64_t t = int64_t(v); // toward zero: the ceiling already when v is negative
+    return t + (double(t) < v);
 }
 
 // The quadrilateral's span of row y, columns in [min_x, max_x); false when it has none.
@@ -268,6 +276,86 @@ static int64_t QKRasterMergeSpans(pixman_box32_t *spans, int64_t n) {
             spans[kept++] = spans[i];
     }
     return kept;
+}
+
+// Rows of [first_row, end_row) whose centres lie between the mapped ends a and b of an
+// outline segment.
+static int64_t QKRasterRowsCrossed(double a, double b, int64_t first_row, int64_t end_row) {
+    int64_t lo = std::max(QKRasterFirstCentre(std::min(a, b)), first_row);
+    int64_t hi = std::min(QKRasterFirstCentre(std::max(a, b)), end_row);
+    return std::max<int64_t>(0, hi - lo) + 1; // one more for a row through an end
+}
+
+// The crossings of the row centres with the mapped outline of a band's run of coverage
+// between x1 and x2 at height y.
+static int64_t QKRasterRowsCrossedAlong(const QKRasterMatrix &m, int32_t x1, int32_t x2, int32_t y, int64_t first_row,
+                                        int64_t end_row) {
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    QKRasterMatrixMapPoint(m, x1, y, ax, ay);
+    QKRasterMatrixMapPoint(m, x2, y, bx, by);
+    return QKRasterRowsCrossed(ay, by, first_row, end_row);
+}
+
+// The horizontal outline between two bands that touch at height y: where one covers and
+// the other does not (either band may be empty, n = 0).
+static int64_t QKRasterBandEdgeCrossings(const pixman_box32_t *a, int na, const pixman_box32_t *b, int nb, int32_t y,
+                                         const QKRasterMatrix &m, int64_t first_row, int64_t end_row) {
+    int64_t crossings = 0;
+    int ia = 0, ib = 0; // ends passed, two a rectangle: odd while inside
+    int32_t from = 0;
+    while (ia < 2 * na || ib < 2 * nb) {
+        int32_t xa = ia < 2 * na ? (ia & 1 ? a[ia / 2].x2 : a[ia / 2].x1) : INT32_MAX;
+        int32_t xb = ib < 2 * nb ? (ib & 1 ? b[ib / 2].x2 : b[ib / 2].x1) : INT32_MAX;
+        int32_t x = std::min(xa, xb);
+        bool was = (ia & 1) != (ib & 1);
+        if (ia < 2 * na && xa == x)
+            ia++;
+        if (ib < 2 * nb && xb == x)
+            ib++;
+        bool is = (ia & 1) != (ib & 1);
+        if (was && !is)
+            crossings += QKRasterRowsCrossedAlong(m, from, x, y, first_row, end_row);
+        else if (!was && is)
+            from = x;
+    }
+    return crossings;
+}
+
+// The result's rectangles, closely from above: a row's merged spans are the pieces of its
+// centre line inside the mapped region, each between two crossings of the region's mapped
+// outline, so half the crossings of the rows with the outline's segments bound them (one
+// more a segment for a row through a corner and for rounding). Summing each
+// quadrilateral's rows instead counts the edges rectangles share, which the merging
+// removes: for a frame a third more, enough to push a large result from the allocator's
+// heap into a mapping of its own that is faulted in afresh each time.
+static int64_t QKRasterMappedSpanEstimate(const pixman_box32_t *boxes, int count, const QKRasterMatrix &m,
+                                          const QKRasterQuad *quads, int64_t first_row, int64_t end_row) {
+    int64_t crossings = 0;
+    const pixman_box32_t *above = nullptr;
+    int n_above = 0;
+    for (int i = 0; i < count;) {
+        int j = i;
+        while (j < count && boxes[j].y1 == boxes[i].y1)
+            j++;
+        // Left and right sides (a band's rectangles never touch; quadrilateral corners 0 to 3
+        // are the rectangle's top left, top right, bottom right and bottom left).
+        for (int k = i; k < j; k++)
+            crossings += QKRasterRowsCrossed(quads[k].y[0], quads[k].y[3], first_row, end_row) +
+                         QKRasterRowsCrossed(quads[k].y[1], quads[k].y[2], first_row, end_row);
+        if (above != nullptr && above[0].y2 == boxes[i].y1) {
+            crossings += QKRasterBandEdgeCrossings(above, n_above, boxes + i, j - i, boxes[i].y1, m, first_row, end_row);
+        } else {
+            if (above != nullptr)
+                crossings += QKRasterBandEdgeCrossings(above, n_above, nullptr, 0, above[0].y2, m, first_row, end_row);
+            crossings += QKRasterBandEdgeCrossings(nullptr, 0, boxes + i, j - i, boxes[i].y1, m, first_row, end_row);
+        }
+        above = boxes + i;
+        n_above = j - i;
+        i = j;
+    }
+    if (above != nullptr)
+        crossings += QKRasterBandEdgeCrossings(above, n_above, nullptr, 0, above[0].y2, m, first_row, end_row);
+    return crossings / 2 + 1;
 }
 
 static bool QKRasterRegionMapClipped(const QKRasterRegion &region, const QKRasterMatrix &matrix,
@@ -315,6 +403,7 @@ static bool QKRasterRegionMapClipped(const QKRasterRegion &region, const QKRaste
     int64_t end_row = std::min(int64_t(std::ceil(bottom)), clip[3]);
     int64_t min_x = std::max(int64_t(std::floor(left)), clip[0]);
     int64_t max_x = std::min(int64_t(std::ceil(right)), clip[2]);
+    int64_t estimate = QKRasterMappedSpanEstimate(boxes, count, matrix, quads, first_row, end_row);
     // Only the quadrilaterals that reach the clipped rows and columns, by their tops.
     int kept = 0;
     for (int i = 0; i < count; i++) {
@@ -333,15 +422,16 @@ static bool QKRasterRegionMapClipped(const QKRasterRegion &region, const QKRaste
     int next = 0, live = 0;
     const int64_t band = 64;
     // Each quadrilateral gives a row at most one span: the rows they reach, summed, bound the
-    // result's rectangles, which are reserved once (up to 4 M rectangles, 64 MB) instead of
-    // grown by copies; a reservation that fails leaves the growing to the rows.
+    // result's rectangles, and the outline's crossings bound them closer. The lesser is
+    // reserved once (up to 4 M rectangles, 64 MB) instead of grown by copies; a reservation
+    // that fails or falls short leaves the growing to the rows.
     QKRasterBandedList result;
     int64_t spans = 0;
     for (int i = 0; i < kept; i++)
         spans += std::max<int64_t>(0, std::min(int64_t(std::ceil(quads[i].bottom)), end_row) -
                                           std::max(int64_t(std::floor(quads[i].top)), first_row));
     if (ok && spans > 0)
-        result.reserve(std::min<int64_t>(spans, int64_t(1) << 22));
+        result.reserve(std::min({spans, estimate, int64_t(1) << 22}));
     for (int64_t y0 = first_row; ok && y0 < end_row && (next < kept || live > 0);) {
         // Rows that no quadrilateral reaches are passed over up to the next one's top.
         if (live == 0)

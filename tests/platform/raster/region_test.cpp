@@ -1,6 +1,8 @@
 #include "platform/raster/region.h"
 #include "raster_test_support.h"
 
+#include "foundation/value.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -280,6 +282,39 @@ TEST(RasterRegion, RotatedMappingMatchesTheBandByBandUnion) {
     ASSERT_TRUE(huge.setRect({0, 0, 100000, 100000}));
     EXPECT_FALSE(QKRasterRegionMapInside(huge, RasterAffine(30000, 20000, 0, -20000, 30000, 0), {0, 0, 10, 10}, out));
     EXPECT_TRUE(out.isEmpty());
+}
+
+// Each allocation of a mapping failing in turn: the mapping either fails empty or, when
+// what failed was only the result's reservation (grown row by row instead) or the giving
+// back of its spare, makes the same region.
+TEST(RasterRegion, RotatedMappingSurvivesEachAllocationFailing) {
+    QKRasterRegion stairs, model;
+    for (int32_t i = 0; i < 1200; i++)
+        ASSERT_TRUE(stairs.op(QKRasterIRect{i / 3, i, i / 3 + 20 + i % 17, i + 1}, kQKRasterRegionUnion));
+    const float c = float(std::cos(kRasterPi / 6)), s = float(std::sin(kRasterPi / 6));
+    const QKRasterMatrix m = RasterAffine(c, -s, 0, s, c, 0);
+    ASSERT_TRUE(MapBandByBandUnion(stairs, m, model));
+    ASSERT_GT(Rects(model).size(), 1024u); // past the first growths of a block of 256
+    int survived = 0;
+    bool fired = true;
+    for (uint32_t n = 1; fired; n++) {
+        SCOPED_TRACE(n);
+        QKRasterRegion out;
+        ASSERT_TRUE(out.setRect({0, 0, 1, 1}));
+        QKMemoryArmFailure(n, false);
+        bool ok = QKRasterRegionMap(stairs, m, out);
+        fired = QKMemoryFailureFired();
+        QKMemoryArmFailure(0, false);
+        if (ok) {
+            EXPECT_TRUE(out.equals(model));
+            survived += fired;
+        } else {
+            EXPECT_TRUE(fired);
+            EXPECT_TRUE(out.isEmpty());
+            EXPECT_EQ(QKErrorFetch(), kQKErrorOutOfMemory);
+        }
+    }
+    EXPECT_GE(survived, 1);
 }
 
 TEST(RasterRegion, MappingPastThirtyTwoBitsFailsEmpty) {
