@@ -19,5 +19,9 @@ void QKRecordDeallocate(void *block, size_t size);
 // AddressSanitizer); exposed for tests.
 bool QKRecordClassAllocate(size_t size, void *&r_block);
 void QKRecordClassDeallocate(void *block, size_t size);
+// The same outside the failure countdown, for records that new-expressions make (which the
+// countdown does not count); false for a size of no class. Given back through
+// QKRecordClassDeallocate.
+bool QKRecordClassAllocateUncounted(size_t size, void *&r_block);
 constexpr size_t kQKRecordLargestClass = 128;
 constexpr size_t kQKRecordChunkSize = 64 * 1024; // a chunk starts on a multiple of its size

@@ -190,11 +190,17 @@ static QKRecordChunk *QKRecordClassNextChunk(QKRecordClass &c, uint32_t bytes) {
     return QKRecordClassNewChunk(bytes);
 }
 
+static inline bool QKRecordClassTakeUncounted(size_t size, void *&r_block);
+
 static inline bool QKRecordClassTake(size_t size, void *&r_block) {
     if (size == 0 || size > kQKRecordLargestClass)
         return QKMemoryAllocate(size, r_block);
     if (QKMemoryCountdownFails())
         return QKErrorThrow(kQKErrorOutOfMemory);
+    return QKRecordClassTakeUncounted(size, r_block);
+}
+
+static inline bool QKRecordClassTakeUncounted(size_t size, void *&r_block) {
     size_t index = (size - 1) / kQKRecordGranule;
     uint32_t bytes = uint32_t((index + 1) * kQKRecordGranule);
     QKRecordClass &c = s_record_classes[index];
@@ -249,6 +255,9 @@ static inline void QKRecordClassGive(void *block, size_t size) {
 }
 
 bool QKRecordClassAllocate(size_t size, void *&r_block) { return QKRecordClassTake(size, r_block); }
+bool QKRecordClassAllocateUncounted(size_t size, void *&r_block) {
+    return size != 0 && size <= kQKRecordLargestClass && QKRecordClassTakeUncounted(size, r_block);
+}
 void QKRecordClassDeallocate(void *block, size_t size) { QKRecordClassGive(block, size); }
 
 static inline bool QKRecordTake(size_t size, void *&r_block) {

@@ -173,6 +173,39 @@ TEST(Memory, RecordClassesReuseTheirChunksAndKeepLiveBlocksApart) {
     QKRecordClassDeallocate(b, kQKRecordLargestClass + 1);
 }
 
+// The classes outside the countdown: an armed countdown neither fails nor is stepped by
+// them (the next counted allocation is still the one that fails), and sizes of no class
+// are refused rather than served by the heap.
+TEST(Values, UncountedRecordsLeaveTheCountdownAlone) {
+    ASSERT_EQ(0u, QKErrorFetch());
+    QKMemoryArmFailure(1, false);
+    void *blocks[3] = {};
+    for (void *&b : blocks) {
+        ASSERT_TRUE(QKRecordClassAllocateUncounted(88, b));
+        std::memset(b, 0x5A, 88);
+    }
+    EXPECT_NE(blocks[0], blocks[1]);
+    EXPECT_NE(blocks[1], blocks[2]);
+    EXPECT_FALSE(QKMemoryFailureFired());
+    void *counted = nullptr;
+    EXPECT_FALSE(QKRecordClassAllocate(40, counted));
+    EXPECT_EQ(kQKErrorOutOfMemory, QKErrorFetch());
+    QKMemoryArmFailure(0, false);
+    for (void *b : blocks)
+        QKRecordClassDeallocate(b, 88);
+    // Freed records serve the class again.
+    void *again = nullptr;
+    ASSERT_TRUE(QKRecordClassAllocateUncounted(88, again));
+    QKRecordClassDeallocate(again, 88);
+
+    for (size_t size : {size_t(0), kQKRecordLargestClass + 1}) {
+        void *b = reinterpret_cast<void *>(0x1234);
+        EXPECT_FALSE(QKRecordClassAllocateUncounted(size, b)) << size;
+        EXPECT_EQ(reinterpret_cast<void *>(0x1234), b) << size;
+    }
+    EXPECT_EQ(0u, QKErrorFetch());
+}
+
 // Far more values than the pools keep, of every pooled kind, made, partly released and
 // made again: every record that comes back serves its new value alone.
 TEST(Values, RecordsReusedPastThePoolsKeepEachValue) {

@@ -217,16 +217,21 @@ void QKField::open() {
         return;
     record->toTop(m_card_data);
     QKParagraph *paragraphs;
-    if (record == m_previous_card_data && m_previous_paragraphs != nullptr)
+    bool same_text = record == m_previous_card_data && m_previous_paragraphs != nullptr;
+    if (same_text) {
+        // Opened again on the card whose text it holds: that ring stays its only hold, since
+        // an edit that replaces the ring would leave a second pointer to it behind.
         paragraphs = m_previous_paragraphs;
-    else {
+        m_previous_paragraphs = nullptr;
+        m_previous_card_data = nullptr;
+    } else {
         record->getParagraphs();
         paragraphs = record->takeParagraphs();
     }
     m_paragraphs = paragraphs;
     forgetLayoutTally();
     noteSelectionMarks();
-    if (paragraphs == m_previous_paragraphs && paragraphs != nullptr)
+    if (same_text)
         return;
     // The field counts as closed while its paragraphs open, so nothing redraws meanwhile.
     uint32_t opens = getOpenCount();

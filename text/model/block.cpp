@@ -1366,3 +1366,5 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
     return kQKStreamOk;
 }
 
+
+static_assert(sizeof(QKBlock) <= kQKRecordLargestClass, "blocks come from the record classes");

@@ -9,6 +9,8 @@
 // their segment, x position, visual order and bidi level.
 #pragma once
 
+#include "text/model/layout_records.h"
+
 #include "foundation/foundation.h"
 #include "objects/list_node.h"
 #include "platform/services/file_handle.h"
@@ -101,6 +103,8 @@ bool QKTextCanBreakBetween(uint32_t next, uint32_t previous);
 
 class QKBlock : public QKListNode {
 public:
+    QK_LAYOUT_RECORD_OPERATORS(QKBlock)
+
     explicit QKBlock(QKParagraph *paragraph = nullptr);
     // Paragraph, flags, a deep copy of the attributes, range and bidi level; closed and not
     // laid out.

@@ -669,3 +669,6 @@ void QKTabSegment::draw(QKDrawingContext *context, int16_t line_x, int16_t basel
         m_line->getParagraph()->restoreFieldColor(*context);
     }
 }
+
+static_assert(sizeof(QKLine) <= kQKRecordLargestClass && sizeof(QKTabSegment) <= kQKRecordLargestClass,
+              "lines and segments come from the record classes");

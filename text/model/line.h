@@ -7,6 +7,8 @@
 // drawSegments).
 #pragma once
 
+#include "text/model/layout_records.h"
+
 #include "objects/list_node.h"
 
 #include <cstdint>
@@ -18,6 +20,8 @@ class QKTabSegment;
 
 class QKLine : public QKListNode {
 public:
+    QK_LAYOUT_RECORD_OPERATORS(QKLine)
+
     explicit QKLine(QKParagraph *paragraph);
     ~QKLine() override;
 
@@ -93,6 +97,8 @@ constexpr uint8_t kQKTabAlignJustify = 3;
 
 class QKTabSegment : public QKListNode {
 public:
+    QK_LAYOUT_RECORD_OPERATORS(QKTabSegment)
+
     explicit QKTabSegment(QKLine *line);
     // Same line, alignment and padding; no blocks, width 0.
     QKTabSegment(const QKTabSegment &source);

@@ -4,6 +4,8 @@
 #include "../model/block_world.h"
 
 #include "controls/scrollbar.h"
+#include "exec/sorting.h"
+#include "exec/text_module.h"
 #include "objects/object_visitor.h"
 #include "runtime/globals.h"
 #include "script/execution_context.h"
@@ -82,6 +84,59 @@ TEST_F(FieldControl, ACardChangeHandsTheOldTextBackAndTakesTheNewCards) {
     field->close();
     EXPECT_EQ(field->getCurrentParagraphs(), nullptr);
     EXPECT_EQ(OfCard(1002), "beta\nsecond");
+}
+
+// A field opened a second time on the card it shows (a background field while the card
+// changes to one that also holds it) has one hold of its text: an edit that replaces or
+// reorders the ring meanwhile is what both closes see, and the first close leaves the text
+// open (a second pointer to the old ring was closed, and read after it was freed).
+TEST_F(FieldControl, AFieldOpenTwiceKeepsTheTextEditedMeanwhile) {
+    struct Edit {
+        const char *name;
+        void (*apply)(QKField *field);
+        const char *after;
+    };
+    const Edit edits[] = {
+        {"the whole text", [](QKField *f) {
+             QKStringRef s = Str("new\ntext");
+             EXPECT_TRUE(f->setText(0, s, false));
+             QKValueRelease(s);
+         }, "new\ntext"},
+        {"a range over the first line", [](QKField *f) {
+             QKStringRef s = Str("X");
+             EXPECT_TRUE(f->replaceTextRange(0, 0, 5, s, false));
+             QKValueRelease(s);
+         }, "X\nbravo\ncharlie"},
+        {"the lines sorted", [](QKField *f) {
+             QKExecutionContext ctx;
+             decltype(QKFieldSortItemsHook) saved = QKFieldSortItemsHook;
+             QKFieldSortItemsHook = QKTextSortFieldItems;
+             EXPECT_TRUE(f->sortText(ctx, 0, kQKFieldSortLine, kQKSortDescending, kQKSortText, nullptr));
+             QKFieldSortItemsHook = saved;
+         }, "charlie\nbravo\nalpha"},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        SetText(1001, "alpha\nbravo\ncharlie");
+        field->open();
+        field->open();
+        ASSERT_EQ(field->getOpenCount(), 2u);
+        edit.apply(field);
+        EXPECT_EQ(Current(), edit.after);
+        field->close();
+        ASSERT_EQ(field->getOpenCount(), 1u);
+        QKParagraph *ring = field->getCurrentParagraphs();
+        ASSERT_NE(ring, nullptr);
+        QKParagraph *p = ring;
+        do {
+            EXPECT_TRUE(p->isOpen()) << "the shown text stays open";
+            p = p->nextParagraph();
+        } while (p != ring);
+        EXPECT_EQ(Current(), edit.after);
+        field->close();
+        EXPECT_EQ(field->getCurrentParagraphs(), nullptr);
+        EXPECT_EQ(OfCard(1001), edit.after);
+    }
 }
 
 TEST_F(FieldControl, AFieldWithAVerticalScrollbarComesBackAtEachCardsOffset) {
