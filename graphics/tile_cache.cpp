@@ -2014,9 +2014,9 @@ bool QKTileCache::compositeRun(uint32_t count, uint32_t low, uint32_t high) {
 
 // The list runs back to front, but the scenery words between two sprite layers that lie in
 // different cells write disjoint squares, so their order is free: such a run is composited
-// in the order of the surface's rows (walking the window's pixels backwards took about
-// twice as long, the processor's prefetching follows ascending addresses). A run ends
-// where a cell comes again or a sprite layer begins.
+// in the order of the surface's rows (a fill of the window's squares from its end back took
+// up to twice as long as one from its start: the processor's prefetching follows ascending
+// addresses). A run ends where a cell comes again or a sprite layer begins.
 bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit, const uint8_t *redraw) {
     const QKTileCacheCompositor &c = m_compositor;
     int32_t size = int32_t(m_tile_size);
