@@ -140,6 +140,8 @@ QKTileCache::~QKTileCache() {
     QKMemoryDeallocate(m_dirty);
     QKMemoryDeallocate(m_dirty_list);
     QKMemoryDeallocate(m_cell_words);
+    QKMemoryDeallocate(m_run_slot);
+    QKMemoryDeallocate(m_run_cells);
     QKMemoryDeallocate(m_blocks);
     QKImageBitmapDestroy(m_scratch);
 }
@@ -487,10 +489,16 @@ void QKTileCache::reshapeScenery(uint32_t index, const QKGfxIntegerRectangle &ol
 // Settings.
 
 void QKTileCache::flush() {
+    // A cell's array of the smallest size is kept for the tiles the next frame gives it (a
+    // cold frame would otherwise make one for every cell again); larger ones go.
     if (m_cells != nullptr)
         for (uint32_t i = 0; i < m_columns * m_rows; i++) {
-            QKMemoryDeallocate(m_cells[i].ids);
-            m_cells[i] = QKTileCacheCell{};
+            QKTileCacheCell &cell = m_cells[i];
+            if (cell.count > 2) {
+                QKMemoryDeallocate(cell.ids);
+                cell.ids = nullptr;
+            }
+            cell.count = 0;
         }
     for (uint32_t i = 0; i < m_sprite_count; i++) {
         QKMemoryDeallocate(m_sprites[i].map);
@@ -1250,6 +1258,10 @@ void QKTileCache::releaseCellArrays() {
     m_dirty = nullptr;
     m_dirty_list = nullptr;
     m_cell_words = nullptr;
+    QKMemoryDeallocate(m_run_slot);
+    QKMemoryDeallocate(m_run_cells);
+    m_run_slot = m_run_cells = nullptr;
+    m_run_capacity = 0;
     m_aux_cells = 0;
     m_dirty_count = 0;
     m_last_complete = false;
@@ -1401,6 +1413,23 @@ struct RegionHolder {
     QKGfxRegionRef region = nullptr;
     ~RegionHolder() { QKGfxRegionDestroy(region); }
 };
+
+// The ids into r_sorted by a layer index of 0..layers, back-most (highest) first, ties in
+// their given order: a counting sort, the indices being few.
+template <typename Key>
+bool SortByLayer(const uint16_t *ids, uint32_t count, uint32_t layers, uint16_t *r_sorted, Key key) {
+    uint32_t *starts = nullptr;
+    if (!QKMemoryNewArray(size_t(layers) + 2, sizeof(uint32_t), starts))
+        return false;
+    for (uint32_t i = 0; i < count; i++)
+        starts[layers - std::min<uint32_t>(key(ids[i]), layers) + 1]++;
+    for (uint32_t k = 1; k <= layers + 1; k++)
+        starts[k] += starts[k - 1];
+    for (uint32_t i = 0; i < count; i++)
+        r_sorted[starts[layers - std::min<uint32_t>(key(ids[i]), layers)]++] = ids[i];
+    QKMemoryDeallocate(starts);
+    return true;
+}
 
 } // namespace
 
@@ -1555,10 +1584,16 @@ bool QKTileCache::renderSceneryTiles() {
             return false;
         }
         const QKTileCacheTile *tiles = m_tiles;
-        std::sort(by_last, by_last + m_scenery_render_count,
-                  [tiles](uint16_t a, uint16_t b) { return tiles[a].last > tiles[b].last; });
-        std::sort(by_first, by_first + m_scenery_render_count,
-                  [tiles](uint16_t a, uint16_t b) { return tiles[a].first > tiles[b].first; });
+        if (!SortByLayer(m_scenery_render, m_scenery_render_count, m_scenery_count, by_last,
+                         [tiles](uint16_t id) { return tiles[id].last; }) ||
+            !SortByLayer(m_scenery_render, m_scenery_render_count, m_scenery_count, by_first,
+                         [tiles](uint16_t id) { return tiles[id].first; })) {
+            QKMemoryDeallocate(by_last);
+            QKMemoryDeallocate(by_first);
+            QKMemoryDeallocate(state);
+            invalidate();
+            return false;
+        }
         int32_t origin_column = (bounds.x - m_viewport.x) / size, origin_row = (bounds.y - m_viewport.y) / size;
         auto stateOf = [&](const QKTileCacheTile &t) -> uint8_t & {
             return state[(t.row - origin_row) * columns + (t.column - origin_column)];
@@ -1631,10 +1666,6 @@ void QKTileCache::translateCells() {
                 t.last = t.last < m_id_map_count ? m_id_map[t.last] : 0;
             }
         }
-    const QKTileCacheTile *tiles = m_tiles;
-    std::sort(m_scenery_render, m_scenery_render + m_scenery_render_count, [tiles](uint16_t a, uint16_t b) {
-        return tiles[a].row != tiles[b].row ? tiles[a].row < tiles[b].row : tiles[a].column < tiles[b].column;
-    });
     for (uint32_t i = 0; i < m_scenery_render_count; i++) {
         uint16_t id = m_scenery_render[i];
         const QKTileCacheTile &t = m_tiles[id];
@@ -1946,6 +1977,46 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
     return true;
 }
 
+bool QKTileCache::compositeWord(uint16_t word, int32_t dx, int32_t dy, bool touches_clear) {
+    const QKTileCacheCompositor &c = m_compositor;
+    const QKTileCacheTile &t = m_tiles[word];
+    int32_t size = int32_t(m_tile_size);
+    int32_t x = t.column * size + dx, y = t.row * size + dy;
+    if (t.solid)
+        return !((t.opacity != kQKTileTransparent || touches_clear) && c.composite_rect != nullptr &&
+                 !c.composite_rect(c.context, x, y, uint32_t(t.content)));
+    return c.composite_tile == nullptr || c.composite_tile(c.context, x, y, reinterpret_cast<void *>(t.content));
+}
+
+// The run's words in the order of their cells, row by row: dense runs walk the cells they
+// span, sparse ones sort theirs. Every slot is cleared whatever happens.
+bool QKTileCache::compositeRun(uint32_t count, uint32_t low, uint32_t high) {
+    bool ok = true;
+    if (uint64_t(high - low) + 1 <= uint64_t(count) * 4 + 64) {
+        for (uint32_t cell = low; cell <= high; cell++) {
+            uint32_t slot = m_run_slot[cell];
+            if (slot == 0)
+                continue;
+            m_run_slot[cell] = 0;
+            ok = ok && compositeWord(m_commands[slot - 1], 0, 0, false);
+        }
+        return ok;
+    }
+    std::sort(m_run_cells, m_run_cells + count);
+    for (uint32_t k = 0; k < count; k++) {
+        uint32_t cell = m_run_cells[k];
+        uint32_t slot = m_run_slot[cell];
+        m_run_slot[cell] = 0;
+        ok = ok && compositeWord(m_commands[slot - 1], 0, 0, false);
+    }
+    return ok;
+}
+
+// The list runs back to front, but the scenery words between two sprite layers that lie in
+// different cells write disjoint squares, so their order is free: such a run is composited
+// in the order of the surface's rows (a fill of the window's squares from its end back took
+// up to twice as long as one from its start: the processor's prefetching follows ascending
+// addresses). A run ends where a cell comes again or a sprite layer begins.
 bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit, const uint8_t *redraw) {
     const QKTileCacheCompositor &c = m_compositor;
     int32_t size = int32_t(m_tile_size);
@@ -1959,6 +2030,27 @@ bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit, const uint8_t 
         sr = CeilDiv(int64_t(limit->x) + limit->width, size);
         sb = CeilDiv(int64_t(limit->y) + limit->height, size);
     }
+    uint32_t cells = m_columns * m_rows;
+    if (m_run_capacity < cells) {
+        QKMemoryDeallocate(m_run_slot);
+        QKMemoryDeallocate(m_run_cells);
+        m_run_slot = m_run_cells = nullptr;
+        m_run_capacity = 0;
+        if (QKMemoryNewArray(cells, sizeof(uint32_t), m_run_slot) &&
+            QKMemoryNewArray(cells, sizeof(uint32_t), m_run_cells)) {
+            m_run_capacity = cells;
+        } else {
+            QKMemoryDeallocate(m_run_slot);
+            m_run_slot = nullptr; // without them every word runs in the list's order
+        }
+    }
+    bool runs = m_run_capacity >= cells && cells != 0;
+    uint32_t count = 0, low = 0, high = 0;
+    auto endRun = [&] {
+        bool ok = count == 0 || compositeRun(count, low, high);
+        count = 0;
+        return ok;
+    };
     while (w.i > 0) {
         if (skipping && skipBlock((w.i - 1) / 64, sl, st, sr, sb)) {
             w.i = (w.i - 1) / 64 * 64;
@@ -1966,6 +2058,8 @@ bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit, const uint8_t 
         }
         uint16_t word = m_commands[--w.i];
         if (word == 0) {
+            if (!endRun())
+                return false;
             if (w.open) {
                 w.open = false;
                 w.touches_clear = false;
@@ -1996,16 +2090,21 @@ bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit, const uint8_t 
         if (limit != nullptr && (x >= limit->x + limit->width || y >= limit->y + limit->height ||
                                  x + size <= limit->x || y + size <= limit->y))
             continue;
-        if (t.solid) {
-            if ((t.opacity != kQKTileTransparent || w.touches_clear) && c.composite_rect != nullptr &&
-                !c.composite_rect(c.context, x, y, uint32_t(t.content)))
+        if (runs && !w.open && t.column < m_columns && t.row < m_rows) {
+            uint32_t cell = uint32_t(t.row) * m_columns + t.column;
+            if (m_run_slot[cell] != 0 && !endRun())
                 return false;
-        } else if (c.composite_tile != nullptr &&
-                   !c.composite_tile(c.context, x, y, reinterpret_cast<void *>(t.content))) {
-            return false;
+            m_run_slot[cell] = w.i + 1;
+            m_run_cells[count] = cell;
+            low = count == 0 ? cell : std::min(low, cell);
+            high = count == 0 ? cell : std::max(high, cell);
+            count++;
+            continue;
         }
+        if (!endRun() || !compositeWord(word, w.dx, w.dy, w.touches_clear))
+            return false;
     }
-    return true;
+    return endRun();
 }
 
 bool QKTileCache::composite(QKTileCacheSurface *surface, QKGfxRegionRef region) {

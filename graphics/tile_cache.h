@@ -85,7 +85,8 @@ struct QKTileCacheCompositor {
     bool (*end_snapshot)(void *context, const QKGfxIntegerRectangle &area, uint32_t size, QKGfxRaster &x_raster);
     // Optional: allocate tile that also answers the OR and the AND of the square's words,
     // read during its copy, so that the cache need not pass over the square first. A square
-    // of one colour (OR equal to AND) is given back at once through deallocate tile.
+    // of one colour (OR equal to AND) may be answered with no handle and nothing kept;
+    // a handle given for one is given back at once through deallocate tile.
     bool (*allocate_tile_scanned)(void *context, int32_t size, const void *pixels, uint32_t stride, void *&r_handle,
                                   uint32_t &r_or, uint32_t &r_and);
 };
@@ -284,6 +285,8 @@ private:
     bool renderSpriteRun(uint32_t begin, uint32_t end);
     void translateCells();
     bool runCommands(const QKGfxIntegerRectangle *limit, const uint8_t *redraw);
+    bool compositeWord(uint16_t word, int32_t dx, int32_t dy, bool touches_clear);
+    bool compositeRun(uint32_t count, uint32_t low, uint32_t high);
     // Which grid cells of the surface the composite must write: the signature of what each
     // cell would show, against what the last composite left there.
     bool planComposite(const QKGfxIntegerRectangle &locked, bool known, uint64_t *&r_next, uint8_t *&r_redraw);
@@ -361,6 +364,10 @@ private:
     uint32_t m_cells_worked_out = 0;
     uint8_t *m_cell_words = nullptr; // per cell: the list's words that flatten it (255: or more)
     uint32_t m_sprite_words = 0;     // the list's words of sprite layers
+    // Per cell: the word (index + 1) of the run being composited in the cells' order, and
+    // the run's cells (see runCommands); all zero between composites.
+    uint32_t *m_run_slot = nullptr, *m_run_cells = nullptr;
+    uint32_t m_run_capacity = 0;
     // Per block of 64 words of the list: the cells its scenery words lie in and whether it
     // holds words of a sprite layer, so that a composite of part of the window passes over
     // the blocks that cannot reach it. Taken from the words' keys.

@@ -108,98 +108,116 @@ void WriteHeader(uint8_t *block, int32_t size, uint32_t all) {
     memcpy(block + sizeof(uint32_t), &size_word, sizeof size_word);
 }
 
-// One row copied, its words' OR and AND taken on the way; rows of the usual tile sizes have
-// a length the compiler knows, so that the loop is vectorised whole.
-template <int N> void CopyRowScanned(uint32_t *destination, const uint32_t *source, uint32_t &x_or, uint32_t &x_and) {
-    uint32_t a = 0, b = 0xFFFFFFFFu;
-    for (int x = 0; x < N; x++) {
-        uint32_t word = source[x];
-        destination[x] = word;
-        a |= word;
-        b &= word;
+// Whether every word of the square equals its first. The rows are compared four at a time
+// and the differences reduced once per four rows, so that a square with detail stops early
+// and a square of one colour is read once with nothing written.
+template <int N> bool OneColour(const uint8_t *source, uint32_t stride, uint32_t first) {
+    QKTileWords f = {first, first, first, first};
+    for (int y = 0; y < N; y += 4) {
+        QKTileWords diff = {0, 0, 0, 0};
+        for (int k = 0; k < 4; k++, source += stride)
+            for (int x = 0; x < N; x += 4) {
+                QKTileWords words;
+                memcpy(&words, source + size_t(x) * 4, sizeof words);
+                diff |= words ^ f;
+            }
+        if ((diff[0] | diff[1] | diff[2] | diff[3]) != 0)
+            return false;
     }
-    x_or |= a;
-    x_and &= b;
+    return true;
 }
 
-void CopyRowScanned(uint32_t *destination, const uint32_t *source, int32_t width, uint32_t &x_or, uint32_t &x_and) {
-    switch (width) {
+bool OneColour(const uint8_t *source, uint32_t stride, int32_t size, uint32_t first) {
+    switch (size) {
     case 16:
-        CopyRowScanned<16>(destination, source, x_or, x_and);
-        break;
+        return OneColour<16>(source, stride, first);
     case 32:
-        CopyRowScanned<32>(destination, source, x_or, x_and);
-        break;
+        return OneColour<32>(source, stride, first);
     case 64:
-        CopyRowScanned<64>(destination, source, x_or, x_and);
-        break;
+        return OneColour<64>(source, stride, first);
     default:
-        for (int32_t x = 0; x < width; x++) {
-            uint32_t word = source[x];
-            destination[x] = word;
-            x_or |= word;
-            x_and &= word;
+        for (int32_t y = 0; y < size; y++, source += stride) {
+            const uint32_t *row = reinterpret_cast<const uint32_t *>(source);
+            for (int32_t x = 0; x < size; x++)
+                if (row[x] != first)
+                    return false;
         }
-        break;
+        return true;
     }
 }
 
-// A whole tile of a usual size copied four words at a time, the OR and the AND kept in
-// vectors over every row and reduced once at the end (a reduction per row cost as much as
-// the row's copy).
-template <int N>
-void CopyTileScanned(uint32_t *destination, const uint8_t *source, uint32_t stride, uint32_t &r_or,
-                     uint32_t &r_and) {
-    QKTileWords a = {0, 0, 0, 0}, b = ~a;
+// A whole tile of a usual size copied four words at a time, the AND kept in a vector over
+// every row and reduced once at the end (a reduction per row cost as much as the row's copy).
+template <int N> uint32_t CopyTileAnd(uint32_t *destination, const uint8_t *source, uint32_t stride) {
+    QKTileWords b = {~0u, ~0u, ~0u, ~0u};
     for (int y = 0; y < N; y++, source += stride, destination += N) {
         for (int x = 0; x < N; x += 4) {
             QKTileWords words;
             memcpy(&words, source + size_t(x) * 4, sizeof words);
             memcpy(destination + x, &words, sizeof words);
-            a |= words;
             b &= words;
         }
     }
-    r_or = a[0] | a[1] | a[2] | a[3];
-    r_and = b[0] & b[1] & b[2] & b[3];
+    return b[0] & b[1] & b[2] & b[3];
 }
 
-// The copy of a tile, reading the OR and the AND of its words on the way.
+uint32_t CopyTileAnd(uint32_t *destination, const uint8_t *source, uint32_t stride, int32_t size) {
+    switch (size) {
+    case 16:
+        return CopyTileAnd<16>(destination, source, stride);
+    case 32:
+        return CopyTileAnd<32>(destination, source, stride);
+    case 64:
+        return CopyTileAnd<64>(destination, source, stride);
+    default: {
+        uint32_t all = 0xFFFFFFFFu;
+        for (int32_t y = 0; y < size; y++, source += stride, destination += size) {
+            const uint32_t *row = reinterpret_cast<const uint32_t *>(source);
+            for (int32_t x = 0; x < size; x++) {
+                destination[x] = row[x];
+                all &= row[x];
+            }
+        }
+        return all;
+    }
+    }
+}
+
+// A square of one colour is answered without a copy (no handle, its OR and AND both the
+// colour): most squares of a card are, and their blocks would only be written and given
+// back. Any other square is copied with the AND of its words taken on the way; its OR is
+// only known to differ from the AND.
 bool AllocateTileScanned(void *context, int32_t size, const void *pixels, uint32_t stride, void *&r_handle,
                          uint32_t &r_or, uint32_t &r_and) {
     SoftwareCompositor &c = *static_cast<SoftwareCompositor *>(context);
+    const uint8_t *source = static_cast<const uint8_t *>(pixels);
+    uint32_t first = 0;
+    memcpy(&first, source, sizeof first);
+    if (OneColour(source, stride, size, first)) {
+        r_handle = nullptr;
+        r_or = r_and = first;
+        return true;
+    }
     uint8_t *block = TakeBlock(c, size);
     if (block == nullptr)
         return false;
     uint32_t *copy = reinterpret_cast<uint32_t *>(block + kTileHeader);
-    uint32_t any = 0, all = 0xFFFFFFFFu;
-    const uint8_t *source = static_cast<const uint8_t *>(pixels);
-    switch (size) {
-    case 16:
-        CopyTileScanned<16>(copy, source, stride, any, all);
-        break;
-    case 32:
-        CopyTileScanned<32>(copy, source, stride, any, all);
-        break;
-    case 64:
-        CopyTileScanned<64>(copy, source, stride, any, all);
-        break;
-    default:
-        for (int32_t y = 0; y < size; y++)
-            CopyRowScanned(copy + size_t(size) * size_t(y),
-                           reinterpret_cast<const uint32_t *>(source + size_t(stride) * size_t(y)), size, any, all);
-        break;
-    }
+    uint32_t all = CopyTileAnd(copy, source, stride, size);
     WriteHeader(block, size, all);
     r_handle = copy;
-    r_or = any;
     r_and = all;
+    r_or = ~all; // differs from the AND: the words differ
     return true;
 }
 
 bool AllocateTile(void *context, int32_t size, const void *pixels, uint32_t stride, void *&r_handle) {
-    uint32_t any = 0, all = 0;
-    return AllocateTileScanned(context, size, pixels, stride, r_handle, any, all);
+    uint8_t *block = TakeBlock(*static_cast<SoftwareCompositor *>(context), size);
+    if (block == nullptr)
+        return false;
+    uint32_t *copy = reinterpret_cast<uint32_t *>(block + kTileHeader);
+    WriteHeader(block, size, CopyTileAnd(copy, static_cast<const uint8_t *>(pixels), stride, size));
+    r_handle = copy;
+    return true;
 }
 
 // The header: the opaque word, the tile size, then (while spare) the next spare block.

@@ -1126,3 +1126,38 @@ TEST_F(TileCacheTest, OnlyALayerThatPaintsEveryPixelSkipsTheClearOfItsSquares) {
         EXPECT_EQ(std::count(kept.begin(), kept.end(), 0xFFFF0000u), 0) << "nothing of the earlier picture";
     }
 }
+
+// The software compositor keeps no pixels for a square of one colour and finds it without a
+// copy; a single other pixel anywhere in the square, at each tile size the compositor has a
+// fixed-size path for and one it does not, keeps the square's pixels.
+TEST_F(TileCacheTest, OnePixelAnywhereInASquareKeepsItsPixels) {
+    for (uint32_t size : {16u, 32u, 64u, 128u}) {
+        cache->setTileSize(size);
+        cache->setViewport({0, 0, 128, 128}); // whole cells at every size
+        int32_t s = int32_t(size);
+        const QKGfxIntegerRectangle places[] = {{0, 0, 1, 1},         {1, 0, 1, 1},     {s - 1, 0, 1, 1},
+                                                {0, 3, 1, 1},         {s - 1, 3, 1, 1}, {0, 4, 1, 1},
+                                                {s / 2, s - 2, 1, 1}, {s - 1, s - 1, 1, 1}};
+        for (const QKGfxIntegerRectangle &place : places) {
+            SCOPED_TRACE("tile size " + std::to_string(size) + ", pixel at " + RecordRect(place));
+            cache->flush();
+            Layer back = Scenery({0, 0, 128, 128}, 0xFF203040u, true);
+            back.desc.paints_every_pixel = true;
+            frame({&back});
+            ASSERT_TRUE(cache->isValid());
+            const QKTileCacheCell *cell = cache->getCell(0, 0);
+            ASSERT_EQ(cell->count, 1u);
+            EXPECT_EQ(cache->getTile(cell->ids[0])->solid, 1) << "one colour throughout";
+            EXPECT_EQ(cache->getBytesInUse(), 0u);
+            cache->flush();
+            Layer dot = Scenery(place, 0xFF203041u);
+            frame({&dot, &back});
+            ASSERT_TRUE(cache->isValid());
+            cell = cache->getCell(0, 0);
+            ASSERT_EQ(cell->count, 1u);
+            EXPECT_EQ(cache->getTile(cell->ids[0])->solid, 0);
+            EXPECT_EQ(cache->getBytesInUse(), size * size * 4) << "only the dot's square keeps pixels";
+            EXPECT_EQ(composite()->words, Direct(128, 96, {&dot, &back}, 0xFF123456u));
+        }
+    }
+}
