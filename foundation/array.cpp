@@ -5,6 +5,9 @@
 // reading their name records.
 #include "foundation/array.h"
 #include "foundation/number.h"
+#include "foundation/string_internal.h"
+
+#include <cstring>
 
 QKArrayRef kQKEmptyArray = nullptr;
 
@@ -64,6 +67,53 @@ bool QKArrayLookupSlot(QKArrayRef array, bool case_sensitive, QKNameRef key, int
         } else if (slot.key == key || (!case_sensitive && slot.hash == hash && slot.key->key == key->key)) {
             r_slot = static_cast<int32_t>(i);
             return true;
+        }
+        i = (i + 1 == c) ? 0 : i + 1;
+    }
+    r_slot = deleted;
+    return false;
+}
+
+// Whether a live slot's key is this text: the very text, or when caseless any text of its
+// group. Names are unique, so this is the identity and group test of a lookup by name.
+static inline bool QKArrayKeyIsText(QKNameRef key, bool case_sensitive, const char *chars, uint32_t count) {
+    QKStringRef t = QKStringFollow(key->string);
+    if (!QKStringRecordIsUnicode(t)) {
+        if (t->length != count)
+            return false;
+        if (case_sensitive)
+            return count == 0 || std::memcmp(t->native, chars, count) == 0;
+        return QKNativeCharsEqualCaseless(t->native, t->length, chars, count);
+    }
+    return QKStringIsEqualToNativeChars(key->string, chars, count,
+                                        case_sensitive ? kQKStringOptionExact : kQKStringOptionCaseless);
+}
+
+bool QKArrayLookupSlotWithNativeChars(QKArrayRef array, bool case_sensitive, const char *chars, uint32_t count,
+                                      uint32_t hash, int32_t &r_slot) {
+    uint32_t c = QKArrayGetCapacity(array);
+    if (c == 0 || array->slots == nullptr) {
+        r_slot = -1;
+        return false;
+    }
+    int32_t deleted = -1;
+    uint32_t i = hash % c;
+    for (uint32_t n = 0; n < c; n++) {
+        const QKArraySlot &slot = array->slots[i];
+        if (slot.value == nullptr) {
+            r_slot = static_cast<int32_t>(i);
+            return false;
+        }
+        if (slot.value == kQKArrayDeleted) {
+            if (deleted < 0)
+                deleted = static_cast<int32_t>(i);
+        } else if (slot.hash == hash) {
+            // Nearly always the key: its value is loaded while its text is compared.
+            __builtin_prefetch(slot.value);
+            if (QKArrayKeyIsText(slot.key, case_sensitive, chars, count)) {
+                r_slot = static_cast<int32_t>(i);
+                return true;
+            }
         }
         i = (i + 1 == c) ? 0 : i + 1;
     }
@@ -421,6 +471,55 @@ bool QKArrayStoreValueOnPath(QKArrayRef array, bool case_sensitive, const QKName
 
 bool QKArrayStoreValue(QKArrayRef array, bool case_sensitive, QKNameRef key, QKValueRef value) {
     return QKArrayStoreValueOnPath(array, case_sensitive, &key, 1, value);
+}
+
+bool QKArrayFetchValueWithNativeChars(QKArrayRef array, bool case_sensitive, const char *chars, uint32_t count,
+                                      uint32_t hash, QKValueRef &r_value) {
+    QKArrayRef a = QKArrayFollow(array);
+    int32_t slot = -1;
+    if (!QKArrayLookupSlotWithNativeChars(a, case_sensitive, chars, count, hash, slot))
+        return false;
+    r_value = a->slots[slot].value;
+    return true;
+}
+
+bool QKArrayStoreValueWithNativeChars(QKArrayRef array, bool case_sensitive, const char *chars, uint32_t count,
+                                      uint32_t hash, QKValueRef value) {
+    if (!QKArrayResolveIndirect(array))
+        return false;
+    // A new key's name is looked for in the name table after the probe: its bucket is
+    // loaded meanwhile.
+    QKNamePrefetchBucket(hash);
+    int32_t slot = -1;
+    if (QKArrayLookupSlotWithNativeChars(array, case_sensitive, chars, count, hash, slot)) {
+        QKArraySlot &s = array->slots[slot];
+        QKValueRetain(value);
+        QKValueRelease(s.value);
+        s.value = value;
+        return true;
+    }
+    QKNameRef key = nullptr;
+    if (!QKNameCreateWithHashedNativeChars(chars, count, hash, key))
+        return false;
+    if (slot < 0 || array->count >= QKArrayGetMaxLoad(array)) {
+        if (!QKArrayRehash(1, array)) {
+            QKValueRelease(key);
+            return false;
+        }
+        // The key is not in the new table, which has no deleted marks: its slot is the
+        // first empty one of its probe path, as a lookup would offer.
+        uint32_t c = QKArrayGetCapacity(array);
+        uint32_t j = hash % c;
+        while (array->slots[j].value != nullptr)
+            j = (j + 1 == c) ? 0 : j + 1;
+        slot = static_cast<int32_t>(j);
+    }
+    QKArraySlot &s = array->slots[slot];
+    s.key = key;
+    s.hash = hash;
+    s.value = QKValueRetain(value);
+    array->count++;
+    return true;
 }
 
 bool QKArrayStoreValueAtIndex(QKArrayRef array, int32_t index, QKValueRef value) {
