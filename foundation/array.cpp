@@ -13,6 +13,20 @@ QKArrayRef kQKEmptyArray = nullptr;
 
 static QKValueRef const kQKArrayDeleted = reinterpret_cast<QKValueRef>(~static_cast<uintptr_t>(0));
 
+// The home slot of a hash, hash mod the slot count, by a multiplication with the count's
+// factor ceil(2^64 / count) instead of a division (exact for every 32-bit hash and count:
+// Lemire, Kaser and Kurz, "Faster remainder by direct computation"). The product's high
+// word is formed from 32-bit halves, as the win32 build has no 128-bit type.
+static uint64_t s_home_factors[kQKHashTableSizeCount];
+
+static inline uint32_t QKArrayHomeSlot(uint32_t hash, uint32_t index) {
+    uint64_t fraction = s_home_factors[index] * hash;
+    uint64_t c = kQKHashTableSizes[index];
+    uint64_t low = (fraction & 0xFFFFFFFFu) * c;
+    uint64_t high = (fraction >> 32) * c;
+    return static_cast<uint32_t>((high + (low >> 32)) >> 32);
+}
+
 static inline bool QKArraySlotIsLive(const QKArraySlot &slot) {
     return slot.value != nullptr && slot.value != kQKArrayDeleted;
 }
@@ -54,7 +68,7 @@ bool QKArrayLookupSlot(QKArrayRef array, bool case_sensitive, QKNameRef key, int
     }
     int32_t deleted = -1;
     uint32_t hash = key->hash;
-    uint32_t i = hash % c;
+    uint32_t i = QKArrayHomeSlot(hash, QKArrayGetCapacityIndex(array));
     for (uint32_t n = 0; n < c; n++) {
         const QKArraySlot &slot = array->slots[i];
         if (slot.value == nullptr) {
@@ -97,7 +111,7 @@ bool QKArrayLookupSlotWithNativeChars(QKArrayRef array, bool case_sensitive, con
         return false;
     }
     int32_t deleted = -1;
-    uint32_t i = hash % c;
+    uint32_t i = QKArrayHomeSlot(hash, QKArrayGetCapacityIndex(array));
     for (uint32_t n = 0; n < c; n++) {
         const QKArraySlot &slot = array->slots[i];
         if (slot.value == nullptr) {
@@ -140,11 +154,16 @@ bool QKArrayRehash(int32_t additional, QKArrayRef array) {
     array->slots = slots;
     QKArraySetCapacityIndex(array, index);
     // The new table has no deleted marks and none of the keys yet: each goes to the first
-    // empty slot of its probe path, where a case-sensitive lookup would put it.
+    // empty slot of its probe path, where a case-sensitive lookup would put it. The slots
+    // land anywhere in a large table: the home slots of those a few ahead are fetched
+    // meanwhile, so that the misses overlap.
+    constexpr uint32_t kAhead = 8;
     for (uint32_t i = 0; i < old_count; i++) {
+        if (i + kAhead < old_count && QKArraySlotIsLive(old[i + kAhead]))
+            __builtin_prefetch(&slots[QKArrayHomeSlot(old[i + kAhead].hash, index)], 1);
         if (!QKArraySlotIsLive(old[i]))
             continue;
-        uint32_t j = old[i].hash % c;
+        uint32_t j = QKArrayHomeSlot(old[i].hash, index);
         while (slots[j].value != nullptr)
             j = (j + 1 == c) ? 0 : j + 1;
         slots[j] = old[i];
@@ -509,7 +528,7 @@ bool QKArrayStoreValueWithNativeChars(QKArrayRef array, bool case_sensitive, con
         // The key is not in the new table, which has no deleted marks: its slot is the
         // first empty one of its probe path, as a lookup would offer.
         uint32_t c = QKArrayGetCapacity(array);
-        uint32_t j = hash % c;
+        uint32_t j = QKArrayHomeSlot(hash, QKArrayGetCapacityIndex(array));
         while (array->slots[j].value != nullptr)
             j = (j + 1 == c) ? 0 : j + 1;
         slot = static_cast<int32_t>(j);
@@ -598,6 +617,8 @@ bool QKArrayIterate(QKArrayRef array, uint32_t &x_position, QKNameRef &r_key, QK
 }
 
 bool QKArraysInitialize() {
+    for (uint32_t i = 1; i < kQKHashTableSizeCount; i++)
+        s_home_factors[i] = ~uint64_t(0) / kQKHashTableSizes[i] + 1;
     if (kQKEmptyArray != nullptr) {
         QKValueRetain(kQKEmptyArray);
         return true;
