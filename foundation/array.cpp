@@ -337,9 +337,8 @@ void QKArrayDestroy(QKArrayRef array) {
     // One pass in slot order. The keys and values lie anywhere in the heap, so each
     // release would wait for its records: those of the slots ahead are fetched meanwhile,
     // so that the misses overlap. Sixteen slots ahead the key and value records; eight
-    // ahead, the key record there by then, what destroying the name would read; four ahead,
-    // its bucket there by then, the first name of the chain its unlinking walks.
-    constexpr uint32_t kAhead = 16, kNear = 8, kChain = 4;
+    // ahead, the key record there by then, what destroying the name would read.
+    constexpr uint32_t kAhead = 16, kNear = 8;
     // The keys of a large table may take many groups' ends with them: the name table
     // halves once at the end instead of at each.
     bool many = array->count >= 64;
@@ -352,8 +351,6 @@ void QKArrayDestroy(QKArrayRef array) {
         }
         if (i + kNear < c && QKArraySlotIsLive(slots[i + kNear]))
             QKNamePrefetchRelease(slots[i + kNear].key);
-        if (i + kChain < c && QKArraySlotIsLive(slots[i + kChain]))
-            QKNamePrefetchReleaseChain(slots[i + kChain].key);
         if (QKArraySlotIsLive(slots[i])) {
             QKValueRelease(slots[i].key);
             QKValueRelease(slots[i].value);
@@ -510,13 +507,9 @@ bool QKArrayStoreValueWithNativeChars(QKArrayRef array, bool case_sensitive, con
                                       uint32_t hash, QKValueRef value) {
     if (!QKArrayResolveIndirect(array))
         return false;
-    // A new key's name is looked for in the name table after the probe. The key's home slot,
-    // the name table's bucket and then the first name of its chain are loaded together,
-    // so that their misses overlap instead of following one another.
+    // A new key's name is looked for in the name table after the probe: its bucket is
+    // loaded meanwhile.
     QKNamePrefetchBucket(hash);
-    if (array->slots != nullptr)
-        __builtin_prefetch(&array->slots[QKArrayHomeSlot(hash, QKArrayGetCapacityIndex(array))]);
-    QKNamePrefetchChain(hash);
     int32_t slot = -1;
     if (QKArrayLookupSlotWithNativeChars(array, case_sensitive, chars, count, hash, slot)) {
         QKArraySlot &s = array->slots[slot];

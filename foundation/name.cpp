@@ -262,14 +262,6 @@ void QKNamePrefetchBucket(uint32_t hash) {
         __builtin_prefetch(&s_buckets[hash & (s_bucket_count - 1)]);
 }
 
-void QKNamePrefetchChain(uint32_t hash) {
-    if (s_bucket_count == 0)
-        return;
-    QKNameRef head = s_buckets[hash & (s_bucket_count - 1)];
-    if (head != nullptr)
-        __builtin_prefetch(&head->hash);
-}
-
 bool QKNameCreateWithHashedNativeChars(const char *chars, uint32_t count, uint32_t hash, QKNameRef &r_name) {
     if (kQKEmptyName != nullptr && count == 0) {
         r_name = QKValueRetain(kQKEmptyName);
@@ -382,14 +374,6 @@ void QKNamePrefetchRelease(QKNameRef name) {
         return;
     __builtin_prefetch(&s_buckets[name->hash & (s_bucket_count - 1)], 1);
     __builtin_prefetch(name->string, 1);
-}
-
-void QKNamePrefetchReleaseChain(QKNameRef name) {
-    if (name->references != 1 || s_buckets == nullptr)
-        return;
-    QKNameRef head = s_buckets[name->hash & (s_bucket_count - 1)];
-    if (head != nullptr && head != name)
-        __builtin_prefetch(&head->next);
 }
 
 // Takes the name out of the table and drops its hold on its key; its string is left.

@@ -26,9 +26,6 @@ bool QKNameCreateWithHashedNativeChars(const char *chars, uint32_t count, uint32
 // Starts the load of the table's bucket for a caseless hash, for a caller that is about to
 // create a name of it and has another load to wait for first.
 void QKNamePrefetchBucket(uint32_t hash);
-// Reads the bucket (best after QKNamePrefetchBucket) and starts the load of the first name
-// of its chain, the first a creation compares.
-void QKNamePrefetchChain(uint32_t hash);
 bool QKNameCreateWithChars(const char16_t *chars, uint32_t count, QKNameRef &r_name);
 // A name for the whole run: its reference is never released. Null only when memory runs out.
 QKNameRef QKNameMakeConstant(const char *cstring);
@@ -51,9 +48,6 @@ void QKNameDestroySharedBlockRecord(QKValueRef value);
 // Starts the loads that releasing this reference would wait for when it is the name's last
 // (its bucket and its string), for callers that release many names in turn.
 void QKNamePrefetchRelease(QKNameRef name);
-// The next step, once those loads are done: the first name of the bucket's chain, which the
-// release walks from.
-void QKNamePrefetchReleaseChain(QKNameRef name);
 // Around the release of many names in a row (nested calls pair up): the table's halvings
 // are made once, at the outermost resume, to the bucket count they would have reached one
 // at a time. A name made meanwhile finds the table as the halvings so far have left it.
