@@ -5,10 +5,27 @@
 // reading their name records.
 #include "foundation/array.h"
 #include "foundation/number.h"
+#include "foundation/string_internal.h"
+
+#include <cstring>
 
 QKArrayRef kQKEmptyArray = nullptr;
 
 static QKValueRef const kQKArrayDeleted = reinterpret_cast<QKValueRef>(~static_cast<uintptr_t>(0));
+
+// The home slot of a hash, hash mod the slot count, by a multiplication with the count's
+// factor ceil(2^64 / count) instead of a division (exact for every 32-bit hash and count:
+// Lemire, Kaser and Kurz, "Faster remainder by direct computation"). The product's high
+// word is formed from 32-bit halves, as the win32 build has no 128-bit type.
+static uint64_t s_home_factors[kQKHashTableSizeCount];
+
+static inline uint32_t QKArrayHomeSlot(uint32_t hash, uint32_t index) {
+    uint64_t fraction = s_home_factors[index] * hash;
+    uint64_t c = kQKHashTableSizes[index];
+    uint64_t low = (fraction & 0xFFFFFFFFu) * c;
+    uint64_t high = (fraction >> 32) * c;
+    return static_cast<uint32_t>((high + (low >> 32)) >> 32);
+}
 
 static inline bool QKArraySlotIsLive(const QKArraySlot &slot) {
     return slot.value != nullptr && slot.value != kQKArrayDeleted;
@@ -51,7 +68,7 @@ bool QKArrayLookupSlot(QKArrayRef array, bool case_sensitive, QKNameRef key, int
     }
     int32_t deleted = -1;
     uint32_t hash = key->hash;
-    uint32_t i = hash % c;
+    uint32_t i = QKArrayHomeSlot(hash, QKArrayGetCapacityIndex(array));
     for (uint32_t n = 0; n < c; n++) {
         const QKArraySlot &slot = array->slots[i];
         if (slot.value == nullptr) {
@@ -64,6 +81,54 @@ bool QKArrayLookupSlot(QKArrayRef array, bool case_sensitive, QKNameRef key, int
         } else if (slot.key == key || (!case_sensitive && slot.hash == hash && slot.key->key == key->key)) {
             r_slot = static_cast<int32_t>(i);
             return true;
+        }
+        i = (i + 1 == c) ? 0 : i + 1;
+    }
+    r_slot = deleted;
+    return false;
+}
+
+// Whether a live slot's key is this text: the very text, or when caseless any text of its
+// group. Names are unique, so this is the identity and group test of a lookup by name.
+static inline bool QKArrayKeyIsText(QKNameRef key, bool case_sensitive, const char *chars, uint32_t count) {
+    QKStringRef t = QKStringFollow(key->string);
+    if (!QKStringRecordIsUnicode(t)) {
+        if (t->length != count)
+            return false;
+        // The same bytes are the same text in either case rule, the common answer.
+        if (count == 0 || std::memcmp(t->native, chars, count) == 0)
+            return true;
+        return !case_sensitive && QKNativeCharsEqualCaseless(t->native, t->length, chars, count);
+    }
+    return QKStringIsEqualToNativeChars(key->string, chars, count,
+                                        case_sensitive ? kQKStringOptionExact : kQKStringOptionCaseless);
+}
+
+bool QKArrayLookupSlotWithNativeChars(QKArrayRef array, bool case_sensitive, const char *chars, uint32_t count,
+                                      uint32_t hash, int32_t &r_slot) {
+    uint32_t c = QKArrayGetCapacity(array);
+    if (c == 0 || array->slots == nullptr) {
+        r_slot = -1;
+        return false;
+    }
+    int32_t deleted = -1;
+    uint32_t i = QKArrayHomeSlot(hash, QKArrayGetCapacityIndex(array));
+    for (uint32_t n = 0; n < c; n++) {
+        const QKArraySlot &slot = array->slots[i];
+        if (slot.value == nullptr) {
+            r_slot = static_cast<int32_t>(i);
+            return false;
+        }
+        if (slot.value == kQKArrayDeleted) {
+            if (deleted < 0)
+                deleted = static_cast<int32_t>(i);
+        } else if (slot.hash == hash) {
+            // Nearly always the key: its value is loaded while its text is compared.
+            __builtin_prefetch(slot.value);
+            if (QKArrayKeyIsText(slot.key, case_sensitive, chars, count)) {
+                r_slot = static_cast<int32_t>(i);
+                return true;
+            }
         }
         i = (i + 1 == c) ? 0 : i + 1;
     }
@@ -90,11 +155,16 @@ bool QKArrayRehash(int32_t additional, QKArrayRef array) {
     array->slots = slots;
     QKArraySetCapacityIndex(array, index);
     // The new table has no deleted marks and none of the keys yet: each goes to the first
-    // empty slot of its probe path, where a case-sensitive lookup would put it.
+    // empty slot of its probe path, where a case-sensitive lookup would put it. The slots
+    // land anywhere in a large table: the home slots of those a few ahead are fetched
+    // meanwhile, so that the misses overlap.
+    constexpr uint32_t kAhead = 8;
     for (uint32_t i = 0; i < old_count; i++) {
+        if (i + kAhead < old_count && QKArraySlotIsLive(old[i + kAhead]))
+            __builtin_prefetch(&slots[QKArrayHomeSlot(old[i + kAhead].hash, index)], 1);
         if (!QKArraySlotIsLive(old[i]))
             continue;
-        uint32_t j = old[i].hash % c;
+        uint32_t j = QKArrayHomeSlot(old[i].hash, index);
         while (slots[j].value != nullptr)
             j = (j + 1 == c) ? 0 : j + 1;
         slots[j] = old[i];
@@ -423,6 +493,55 @@ bool QKArrayStoreValue(QKArrayRef array, bool case_sensitive, QKNameRef key, QKV
     return QKArrayStoreValueOnPath(array, case_sensitive, &key, 1, value);
 }
 
+bool QKArrayFetchValueWithNativeChars(QKArrayRef array, bool case_sensitive, const char *chars, uint32_t count,
+                                      uint32_t hash, QKValueRef &r_value) {
+    QKArrayRef a = QKArrayFollow(array);
+    int32_t slot = -1;
+    if (!QKArrayLookupSlotWithNativeChars(a, case_sensitive, chars, count, hash, slot))
+        return false;
+    r_value = a->slots[slot].value;
+    return true;
+}
+
+bool QKArrayStoreValueWithNativeChars(QKArrayRef array, bool case_sensitive, const char *chars, uint32_t count,
+                                      uint32_t hash, QKValueRef value) {
+    if (!QKArrayResolveIndirect(array))
+        return false;
+    // A new key's name is looked for in the name table after the probe: its bucket is
+    // loaded meanwhile.
+    QKNamePrefetchBucket(hash);
+    int32_t slot = -1;
+    if (QKArrayLookupSlotWithNativeChars(array, case_sensitive, chars, count, hash, slot)) {
+        QKArraySlot &s = array->slots[slot];
+        QKValueRetain(value);
+        QKValueRelease(s.value);
+        s.value = value;
+        return true;
+    }
+    QKNameRef key = nullptr;
+    if (!QKNameCreateWithHashedNativeChars(chars, count, hash, key))
+        return false;
+    if (slot < 0 || array->count >= QKArrayGetMaxLoad(array)) {
+        if (!QKArrayRehash(1, array)) {
+            QKValueRelease(key);
+            return false;
+        }
+        // The key is not in the new table, which has no deleted marks: its slot is the
+        // first empty one of its probe path, as a lookup would offer.
+        uint32_t c = QKArrayGetCapacity(array);
+        uint32_t j = QKArrayHomeSlot(hash, QKArrayGetCapacityIndex(array));
+        while (array->slots[j].value != nullptr)
+            j = (j + 1 == c) ? 0 : j + 1;
+        slot = static_cast<int32_t>(j);
+    }
+    QKArraySlot &s = array->slots[slot];
+    s.key = key;
+    s.hash = hash;
+    s.value = QKValueRetain(value);
+    array->count++;
+    return true;
+}
+
 bool QKArrayStoreValueAtIndex(QKArrayRef array, int32_t index, QKValueRef value) {
     QKNameRef key = nullptr;
     if (!QKArrayIndexName(index, key))
@@ -499,6 +618,8 @@ bool QKArrayIterate(QKArrayRef array, uint32_t &x_position, QKNameRef &r_key, QK
 }
 
 bool QKArraysInitialize() {
+    for (uint32_t i = 1; i < kQKHashTableSizeCount; i++)
+        s_home_factors[i] = ~uint64_t(0) / kQKHashTableSizes[i] + 1;
     if (kQKEmptyArray != nullptr) {
         QKValueRetain(kQKEmptyArray);
         return true;

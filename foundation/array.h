@@ -57,6 +57,13 @@ bool QKArrayStoreValue(QKArrayRef array, bool case_sensitive, QKNameRef key, QKV
 bool QKArrayStoreValueOnPath(QKArrayRef array, bool case_sensitive, const QKNameRef *keys, uint32_t key_count,
                              QKValueRef value);
 bool QKArrayStoreValueAtIndex(QKArrayRef array, int32_t index, QKValueRef value);
+// A one-key fetch and store whose key is given as its native text and that text's caseless
+// hash (QKNativeCharsHash, option 2): the same slots, answers and key records as through the
+// name of the text, which is made only when a store adds the key.
+bool QKArrayFetchValueWithNativeChars(QKArrayRef array, bool case_sensitive, const char *chars, uint32_t count,
+                                      uint32_t hash, QKValueRef &r_value);
+bool QKArrayStoreValueWithNativeChars(QKArrayRef array, bool case_sensitive, const char *chars, uint32_t count,
+                                      uint32_t hash, QKValueRef value);
 bool QKArrayRemoveValue(QKArrayRef array, bool case_sensitive, QKNameRef key);
 bool QKArrayRemoveValueOnPath(QKArrayRef array, bool case_sensitive, const QKNameRef *keys, uint32_t key_count);
 uint32_t QKArrayGetCount(QKArrayRef array);
@@ -71,6 +78,8 @@ bool QKArrayIterate(QKArrayRef array, uint32_t &x_position, QKNameRef &r_key, QK
 
 // Internals, exposed for the library's own use and tests.
 bool QKArrayLookupSlot(QKArrayRef array, bool case_sensitive, QKNameRef key, int32_t &r_slot);
+bool QKArrayLookupSlotWithNativeChars(QKArrayRef array, bool case_sensitive, const char *chars, uint32_t count,
+                                      uint32_t hash, int32_t &r_slot);
 bool QKArrayRehash(int32_t additional, QKArrayRef array);
 bool QKArrayMakeIndirect(QKArrayRef array);
 bool QKArrayCreateMutableIndirect(QKArrayRef target, QKArrayRef &r_array);

@@ -253,7 +253,20 @@ bool QKNameCreateWithNativeChars(const char *chars, uint32_t count, QKNameRef &r
         r_name = QKValueRetain(kQKEmptyName);
         return true;
     }
-    uint32_t hash = QKNativeCharsHash(chars, count, kQKStringOptionCaseless);
+    return QKNameCreateWithHashedNativeChars(chars, count, QKNativeCharsHash(chars, count, kQKStringOptionCaseless),
+                                             r_name);
+}
+
+void QKNamePrefetchBucket(uint32_t hash) {
+    if (s_bucket_count != 0)
+        __builtin_prefetch(&s_buckets[hash & (s_bucket_count - 1)]);
+}
+
+bool QKNameCreateWithHashedNativeChars(const char *chars, uint32_t count, uint32_t hash, QKNameRef &r_name) {
+    if (kQKEmptyName != nullptr && count == 0) {
+        r_name = QKValueRetain(kQKEmptyName);
+        return true;
+    }
     struct Run {
         const char *chars;
         uint32_t count;

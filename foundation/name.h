@@ -20,6 +20,12 @@ extern QKNameRef kQKEmptyName;
 bool QKNameCreate(QKStringRef string, QKNameRef &r_name);
 bool QKNameCreateAndRelease(QKStringRef string, QKNameRef &r_name);
 bool QKNameCreateWithNativeChars(const char *chars, uint32_t count, QKNameRef &r_name);
+// The same, the text's caseless hash (QKNativeCharsHash, option 2) given by a caller that
+// has it already.
+bool QKNameCreateWithHashedNativeChars(const char *chars, uint32_t count, uint32_t hash, QKNameRef &r_name);
+// Starts the load of the table's bucket for a caseless hash, for a caller that is about to
+// create a name of it and has another load to wait for first.
+void QKNamePrefetchBucket(uint32_t hash);
 bool QKNameCreateWithChars(const char16_t *chars, uint32_t count, QKNameRef &r_name);
 // A name for the whole run: its reference is never released. Null only when memory runs out.
 QKNameRef QKNameMakeConstant(const char *cstring);

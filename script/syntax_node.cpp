@@ -61,6 +61,10 @@ uint32_t QKExpression::evalAsKey(QKExecutionContext &, QKNameRef &, QKValueRef &
     return kQKKeyNotFormed;
 }
 
+bool QKExpression::evalKeyText(QKExecutionContext &, char *, uint32_t &) {
+    return false;
+}
+
 bool QKExpression::addNumberSteps(QKNumberProgramBuilder &, bool) {
     return false;
 }

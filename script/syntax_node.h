@@ -84,6 +84,11 @@ public:
     // failed evaluation (as eval fails), kQKKeyNameFailed a name that could not be made;
     // the base answers kQKKeyNotFormed and evaluates nothing.
     virtual uint32_t evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKValueRef &r_value);
+    // The key's text (the text of the name evalAsKey would give) appended to a key buffer of
+    // kQKKeyTextLimit bytes, for a node that finds it where its operands are held, running
+    // nothing and failing nothing; false when it cannot (the buffer is then not to be used,
+    // and evalAsKey is the way). The base cannot.
+    virtual bool evalKeyText(QKExecutionContext &context, char *x_buffer, uint32_t &x_length);
     // Adds the node's steps to a flat number program (script/number_program.h); numeric is
     // set where the node is an operand evaluated for a number. The base adds none: false.
     virtual bool addNumberSteps(QKNumberProgramBuilder &builder, bool numeric);

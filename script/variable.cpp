@@ -235,6 +235,15 @@ QKValueRef QKVariable::fetchElementAtPath(QKExecutionContext &context, const QKN
     return element;
 }
 
+QKValueRef QKVariable::fetchElementWithKeyText(QKExecutionContext &context, const char *chars, uint32_t count) {
+    QKValueRef element = nullptr;
+    if (!isArray() ||
+        !QKArrayFetchValueWithNativeChars(m_value.arrayref, context.caseSensitive, chars, count,
+                                          QKNativeCharsHash(chars, count, kQKStringOptionCaseless), element))
+        return kQKEmptyString;
+    return element;
+}
+
 bool QKVariable::copyElementAtPath(QKExecutionContext &context, const QKNameRef *keys, uint32_t count,
                                    QKValueRef &r_value) {
     r_value = QKValueRetain(fetchElementAtPath(context, keys, count));
@@ -261,6 +270,11 @@ bool QKVariable::setElementAtPath(const QKNameRef *keys, uint32_t count, bool ca
         assign(record);
         return true;
     }
+    QKArrayRef array = storableArray();
+    return array != nullptr && QKArrayStoreValueOnPath(array, case_sensitive, keys, count, value);
+}
+
+QKArrayRef QKVariable::storableArray() {
     QKArrayRef array = nullptr;
     if (m_value.kind == kQKExecValueKindArray && m_value.arrayref->references == 1 &&
         (m_value.arrayref->flags & (kQKArrayFlagMutable | kQKValueFlagInterned)) == kQKArrayFlagMutable) {
@@ -269,18 +283,35 @@ bool QKVariable::setElementAtPath(const QKNameRef *keys, uint32_t count, bool ca
     } else if (isArray()) {
         // The variable's own reference goes in: a unique array is made mutable in place.
         if (!QKArrayMutableCopyAndRelease(m_value.arrayref, array))
-            return false;
+            return nullptr;
         m_value.arrayref = array;
         m_value.kind = kQKExecValueKindArray;
     } else {
         if (!QKArrayCreateMutable(array))
-            return false;
+            return nullptr;
         QKExecValue record = kQKExecValueNone;
         record.arrayref = array;
         record.kind = kQKExecValueKindArray;
         assign(record);
     }
-    return QKArrayStoreValueOnPath(array, case_sensitive, keys, count, value);
+    return array;
+}
+
+bool QKVariable::putExecValueAtKeyText(QKExecutionContext &context, QKExecValue &x_value, const char *chars,
+                                       uint32_t count) {
+    QKValueRef value = nullptr;
+    bool made = QKExecValueToValue(context, x_value.kind, &x_value, value);
+    x_value = kQKExecValueNone;
+    if (!made)
+        return false;
+    QKArrayRef array = storableArray();
+    bool ok = array != nullptr &&
+              QKArrayStoreValueWithNativeChars(array, context.caseSensitive, chars, count,
+                                               QKNativeCharsHash(chars, count, kQKStringOptionCaseless), value);
+    QKValueRelease(value);
+    if (ok)
+        synchronize(context, true);
+    return ok;
 }
 
 bool QKVariable::set(QKExecutionContext &context, QKValueRef value, uint32_t mode) {

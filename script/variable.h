@@ -86,6 +86,8 @@ public:
     // case-sensitive); the empty string when a key is missing or the value is no array. With
     // no keys the same as getValueRef.
     QKValueRef fetchElementAtPath(QKExecutionContext &context, const QKNameRef *keys, uint32_t count);
+    // fetchElementAtPath of one key given as its native text.
+    QKValueRef fetchElementWithKeyText(QKExecutionContext &context, const char *chars, uint32_t count);
     bool copyElementAtPath(QKExecutionContext &context, const QKNameRef *keys, uint32_t count, QKValueRef &r_value);
     // No keys: a copy of the held record; else the element as a value record.
     bool evalElementAtPath(QKExecutionContext &context, const QKNameRef *keys, uint32_t count,
@@ -104,6 +106,8 @@ public:
     // Consumes the record. Into without keys keeps a plain kind plain.
     bool giveExecValue(QKExecutionContext &context, QKExecValue &x_value, const QKNameRef *keys, uint32_t count,
                        uint32_t mode);
+    // giveExecValue into the element of one key given as its native text, mode into.
+    bool putExecValueAtKeyText(QKExecutionContext &context, QKExecValue &x_value, const char *chars, uint32_t count);
     // giveExecValue into the whole variable, inline (the "with" loop's store each round).
     void giveWholeExecValue(QKExecutionContext &context, QKExecValue &x_value) {
         assign(x_value);
@@ -133,6 +137,9 @@ public:
     // else the content becomes a mutable array (an array in place, anything else dropped)
     // and intermediate arrays are made as needed.
     bool setElementAtPath(const QKNameRef *keys, uint32_t count, bool case_sensitive, QKValueRef value);
+    // The mutable array of the variable's own that a keyed store changes, made of its
+    // content as setElementAtPath says; null when memory runs out.
+    QKArrayRef storableArray();
 
     // Environment write-back, the message box, and (with notify) the watched variables.
     // Inline: a plain variable with nothing watched, every store's case, makes no call.

@@ -279,6 +279,20 @@ uint32_t QKVarref::evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKVa
     return context.convertToName(held->valueref, r_key) ? kQKKeyName : kQKKeyNameFailed;
 }
 
+bool QKVarref::evalKeyText(QKExecutionContext &context, char *x_buffer, uint32_t &x_length) {
+    const QKExecValue *held = heldExecValue(context);
+    if (held == nullptr)
+        return false;
+    if (held->kind == kQKExecValueKindDouble)
+        return context.appendKeyText(*held, x_buffer, x_length);
+    // A text is its own key; other values keep evalAsKey's conversion.
+    if (!QKExecValueIsValueKind(held->kind) || held->valueref == nullptr)
+        return false;
+    uint32_t type = QKValueGetTypeCode(held->valueref);
+    return (type == kQKValueTypeCodeString || type == kQKValueTypeCodeName) &&
+           context.appendKeyText(*held, x_buffer, x_length);
+}
+
 // The variable and the keys of a reference with one bracketed key that is no parameter's
 // path, as evalPath finds them (the variable first, then the key), without a container:
 // the keyed read's and keyed store's common case. False: the status is at error and
@@ -316,6 +330,14 @@ bool QKVarref::evalOneKey(QKExecutionContext &context, QKVariable *&r_variable, 
 // Out of line, so that the plain operand's path above keeps a small frame.
 void QKVarref::evalAtPath(QKExecutionContext &context, QKExecValue &r_value) {
     if (dimension_count == 1 && (flags & kQKVarrefFlagParameter) == 0) {
+        // A key whose text is at hand is looked up by its text: no name is made or found.
+        QKVariable *held = fetchVariable(context);
+        char text[kQKKeyTextLimit];
+        uint32_t length = 0;
+        if (held != nullptr && dimension != nullptr && dimension->evalKeyText(context, text, length)) {
+            QKExecValueSetValue(r_value, held->fetchElementWithKeyText(context, text, length));
+            return;
+        }
         QKInlineKeys room;
         QKVarrefKeyPath path(&room);
         QKVariable *v = nullptr;
@@ -374,6 +396,16 @@ bool QKVarref::set(QKExecutionContext &context, QKValueRef value, uint32_t mode)
 }
 
 bool QKVarref::putExecValueAtKey(QKExecutionContext &context, QKExecValue &x_value) {
+    QKVariable *held = fetchVariable(context);
+    char text[kQKKeyTextLimit];
+    uint32_t length = 0;
+    if (held != nullptr && dimension != nullptr && dimension->evalKeyText(context, text, length)) {
+        held->clearUnsetFlag();
+        if (held->putExecValueAtKeyText(context, x_value, text, length))
+            return true;
+        context.status = kQKExecutionStatusError;
+        return false;
+    }
     QKInlineKeys room;
     QKVarrefKeyPath path(&room);
     QKVariable *v = nullptr;

@@ -41,6 +41,8 @@ public:
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
     // A variable as a key: its name from the record where it is held, with no value made.
     uint32_t evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKValueRef &r_value) override;
+    // A held number's text, or a held native text's.
+    bool evalKeyText(QKExecutionContext &context, char *x_buffer, uint32_t &x_length) override;
     // The record eval would copy when it only copies one (a whole variable, a parameter
     // whose slot is one): borrowed; null otherwise, and nothing has run.
     const QKExecValue *heldExecValue(QKExecutionContext &context);

@@ -659,11 +659,7 @@ bool QKConcatenateOperator::appendHeldText(QKExecutionContext &context, char *x_
     return true;
 }
 
-uint32_t QKConcatenateOperator::evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKValueRef &r_value) {
-    // Quoted texts and plain variables joined ("k" & i, i & "," & j): the key's text
-    // gathered where they are held, with nothing made but a new key's name. Any other join,
-    // or one that does not fit, is evaluated as below; reading held operands twice changes
-    // nothing.
+bool QKConcatenateOperator::hasHeldPieces(QKExecutionContext &context) {
     if (m_held_state == kQKHeldUnknown) {
         HeldKey *held = new (std::nothrow) HeldKey;
         if (held != nullptr && findHeldPieces(context, left, *held) && findHeldPieces(context, right, *held)) {
@@ -674,7 +670,19 @@ uint32_t QKConcatenateOperator::evalAsKey(QKExecutionContext &context, QKNameRef
             m_held_state = kQKHeldNo;
         }
     }
-    if (m_held != nullptr) {
+    return m_held != nullptr;
+}
+
+bool QKConcatenateOperator::evalKeyText(QKExecutionContext &context, char *x_buffer, uint32_t &x_length) {
+    return hasHeldPieces(context) && appendHeldText(context, x_buffer, x_length);
+}
+
+uint32_t QKConcatenateOperator::evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKValueRef &r_value) {
+    // Quoted texts and plain variables joined ("k" & i, i & "," & j): the key's text
+    // gathered where they are held, with nothing made but a new key's name. Any other join,
+    // or one that does not fit, is evaluated as below; reading held operands twice changes
+    // nothing.
+    if (hasHeldPieces(context)) {
         char buffer[kQKKeyTextLimit];
         uint32_t length = 0;
         if (appendHeldText(context, buffer, length))

@@ -160,6 +160,8 @@ public:
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
     // As an array key: the name of the joined texts, without the joined string.
     uint32_t evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKValueRef &r_value) override;
+    // Quoted texts and plain variables joined: their texts where they are held.
+    bool evalKeyText(QKExecutionContext &context, char *x_buffer, uint32_t &x_length) override;
 
 private:
     bool evalOperands(QKExecutionContext &context, QKValueRef &r_left, QKValueRef &r_right);
@@ -188,6 +190,8 @@ private:
     // The key's text from the held pieces; false when a reference's record is not held as it
     // is now, or is no native text, or the text does not fit.
     bool appendHeldText(QKExecutionContext &context, char *x_buffer, uint32_t &x_length) const;
+    // Finds the held pieces at the first evaluation; true when the join has them.
+    bool hasHeldPieces(QKExecutionContext &context);
 };
 
 // The forms of "is".

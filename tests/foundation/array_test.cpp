@@ -4,7 +4,10 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -664,4 +667,138 @@ TEST(Arrays, ReleasingAnArrayOfManyKeysShrinksTheNameTableAsReleasingThemOneByOn
             QKValueRelease(n);
         EXPECT_EQ(QKNameTableGetGroupCount(), base);
     }
+}
+
+namespace {
+// A key given by text: its bytes and caseless hash, as the keyed path passes them.
+struct TextKey {
+    std::string text;
+    uint32_t Hash() const {
+        return QKNativeCharsHash(text.data(), uint32_t(text.size()), kQKStringOptionCaseless);
+    }
+};
+
+// The slots of a table as (key record, value record), empty and deleted marks told apart.
+std::vector<std::pair<const void *, const void *>> Slots(QKArrayRef a) {
+    std::vector<std::pair<const void *, const void *>> slots;
+    if (QKArrayIsIndirect(a))
+        a = a->target;
+    for (uint32_t i = 0; a->slots != nullptr && i < QKArrayGetCapacity(a); i++)
+        slots.emplace_back(a->slots[i].key, a->slots[i].value);
+    return slots;
+}
+
+// Two distinct texts of one caseless hash, found by search, so that a probe meets a slot of
+// its hash whose key is another text.
+std::pair<std::string, std::string> CollidingTexts() {
+    std::unordered_map<uint32_t, std::string> seen;
+    for (int i = 0; i < 2000000; i++) {
+        std::string t = "c" + std::to_string(i);
+        uint32_t h = QKNativeCharsHash(t.data(), uint32_t(t.size()), kQKStringOptionCaseless);
+        auto [it, added] = seen.emplace(h, t);
+        if (!added)
+            return {it->second, t};
+    }
+    return {};
+}
+} // namespace
+
+// A store or fetch by text is a store or fetch by the name of the text: mixed with stores
+// and removals by name (deleted marks, growth, shrinking), under both case rules, over keys
+// of every kind (numbers, decimals, texts with "&", the empty text, case variants and two
+// texts of one hash), the table given the text's way holds the very key and value records
+// in the very slots of the one given the names' way, and both ways answer alike.
+TEST(Arrays, StoresAndFetchesByTextMatchThoseByName) {
+    auto [collide_a, collide_b] = CollidingTexts();
+    ASSERT_FALSE(collide_a.empty());
+    std::vector<TextKey> keys = {{""},    {"1"},     {"2"},     {"10"},    {"-1"},   {"1.5"},  {"0.25"},
+                                 {"01"},  {"x & y"}, {"&"},     {"a&b&c"}, {"Key"},  {"KEY"},  {"key"},
+                                 {"kEy"}, {"Name1"}, {"name1"}, {collide_a}, {collide_b}};
+    for (int i = 0; i < 300; i++)
+        keys.push_back({(i % 2 ? "k" : "K") + std::to_string(i)});
+    std::vector<QKNameRef> names;
+    for (const TextKey &k : keys)
+        names.push_back(Name(k.text.c_str()));
+    std::vector<QKValueRef> values;
+    for (int i = 0; i < 64; i++) {
+        QKNumberRef n = nullptr;
+        ASSERT_TRUE(QKNumberCreateWithInteger(i, n));
+        values.push_back(n);
+    }
+    QKArrayRef by_text = NewArray(), by_name = NewArray();
+    QKArrayRef frozen = nullptr;
+    std::mt19937 random(75);
+    for (int step = 0; step < 6000; step++) {
+        size_t k = random() % keys.size();
+        bool case_sensitive = random() % 3 == 0;
+        QKValueRef v = values[random() % values.size()];
+        const TextKey &key = keys[k];
+        uint32_t op = random() % 10;
+        if (step == 3000) {
+            // A shared table: the store by text copies it first and leaves the copy alone.
+            ASSERT_TRUE(QKArrayCopy(by_text, frozen));
+            QKValueRelease(by_name);
+            ASSERT_TRUE(QKArrayMutableCopy(frozen, by_name));
+        }
+        if (op < 6 || step < 400) {
+            ASSERT_TRUE(QKArrayStoreValueWithNativeChars(by_text, case_sensitive, key.text.data(),
+                                                         uint32_t(key.text.size()), key.Hash(), v));
+            ASSERT_TRUE(QKArrayStoreValue(by_name, case_sensitive, names[k], v));
+        } else {
+            // Removals by name leave deleted marks (and shrink the tables now and then).
+            ASSERT_TRUE(QKArrayRemoveValue(by_text, case_sensitive, names[k]));
+            ASSERT_TRUE(QKArrayRemoveValue(by_name, case_sensitive, names[k]));
+        }
+        ASSERT_EQ(QKArrayGetCapacityIndex(by_text), QKArrayGetCapacityIndex(by_name)) << step;
+        ASSERT_EQ(QKArrayGetCount(by_text), QKArrayGetCount(by_name)) << step;
+        ASSERT_EQ(Slots(by_text), Slots(by_name)) << step;
+        size_t probe = random() % keys.size();
+        for (bool cs : {false, true}) {
+            QKValueRef got_text = nullptr, got_name = nullptr;
+            bool found_text = QKArrayFetchValueWithNativeChars(by_text, cs, keys[probe].text.data(),
+                                                               uint32_t(keys[probe].text.size()),
+                                                               keys[probe].Hash(), got_text);
+            bool found_name = QKArrayFetchValue(by_text, cs, names[probe], got_name);
+            ASSERT_EQ(found_text, found_name) << step << " " << keys[probe].text;
+            if (found_name) {
+                ASSERT_EQ(got_text, got_name) << step << " " << keys[probe].text;
+            }
+        }
+    }
+    // The frozen table kept what it had at the copy.
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_FALSE(QKArrayIsMutable(frozen));
+    QKValueRelease(frozen);
+    QKValueRelease(by_text);
+    QKValueRelease(by_name);
+    for (QKValueRef v : values)
+        QKValueRelease(v);
+    for (QKNameRef n : names)
+        QKValueRelease(n);
+}
+
+// A key the array does not hold is made as the name of its text: the same record a name of
+// the text is, held once by the array, and gone from the name table with the array.
+TEST(Arrays, AStoreByTextMakesTheKeysNameOnce) {
+    const char *text = "fresh key 75 & more";
+    uint32_t hash = QKNativeCharsHash(text, uint32_t(std::strlen(text)), kQKStringOptionCaseless);
+    QKArrayRef a = NewArray();
+    int32_t groups = QKNameTableGetGroupCount();
+    ASSERT_TRUE(QKArrayStoreValueWithNativeChars(a, false, text, uint32_t(std::strlen(text)), hash, kQKTrue));
+    ASSERT_TRUE(QKArrayStoreValueWithNativeChars(a, false, "FRESH KEY 75 & MORE", uint32_t(std::strlen(text)),
+                                                 hash, kQKFalse));
+    EXPECT_EQ(QKNameTableGetGroupCount(), groups + 1);
+    EXPECT_EQ(QKArrayGetCount(a), 1u);
+    QKNameRef name = Name(text);
+    QKNameRef key = nullptr;
+    QKValueRef value = nullptr;
+    uint32_t position = 0;
+    ASSERT_TRUE(QKArrayIterate(a, position, key, value));
+    EXPECT_EQ(key, name);
+    EXPECT_EQ(value, kQKFalse);
+    EXPECT_EQ(name->references, 2);
+    QKValueRelease(a);
+    EXPECT_EQ(name->references, 1);
+    QKValueRelease(name);
+    EXPECT_EQ(QKNameTableGetGroupCount(), groups);
 }
