@@ -821,52 +821,42 @@ bool QKGfxTextCreateMeasureKey(const char16_t *text, uint32_t length, const QKGf
     return true;
 }
 
-float QKGfxMeasureText(QKGfxContextRef, const char16_t *text, uint32_t length, const QKGfxFont &font,
-                       const QKGfxAffineTransform &transform) {
-    if (text == nullptr || length == 0)
+namespace {
+// The short run's key was not where it was last found: the cache's own look-up, then the
+// platform, the width kept under a key made for the cache.
+[[gnu::noinline]] float MeasureShortMissed(const char16_t *text, uint32_t length, const QKGfxFont &font,
+                                           const QKGfxAffineTransform &transform, const uint8_t *tail,
+                                           uint32_t &x_recent) {
+    uint8_t local[kStackKeyBytes];
+    uint32_t key_length = length + kKeyTailBytes;
+    memcpy(local, text, length);
+    memcpy(local + length, tail, kKeyTailBytes);
+    uint32_t slot = 0;
+    if (QKGfxCacheFind(s_cache, local, key_length, slot)) {
+        x_recent = slot;
+        float width;
+        memcpy(&width, &s_cache->slots[slot].value, 4);
+        return width;
+    }
+    bool ok = false;
+    float width = MeasureUncached(text, length, font, transform, ok);
+    // A failed measurement is not kept: the next call asks the platform again.
+    if (!ok)
         return 0;
+    uint8_t *kept = nullptr;
+    if (QKMemoryAllocate(key_length, kept)) {
+        memcpy(kept, local, key_length);
+        QKGfxCacheStore(s_cache, kept, key_length, &width, 4);
+    }
+    return width;
+}
+
+// Long runs, no cache or no memory for the key: measured all the same.
+[[gnu::noinline]] float MeasureLong(const char16_t *text, uint32_t length, const QKGfxFont &font,
+                                    const QKGfxAffineTransform &transform) {
     bool ok = false;
     void *key = nullptr;
     uint32_t key_length = 0;
-    if (s_cache != nullptr && length + kKeyTailBytes <= kStackKeyBytes) {
-        // A run found again where it was last found is compared in place: no key is built.
-        uint8_t tail[kKeyTailBytes];
-        WriteMeasureKeyTail(tail, length, font, transform);
-        if (s_recent_cache != s_cache) {
-            memset(s_recent_slot, 0xFF, sizeof s_recent_slot);
-            s_recent_cache = s_cache;
-        }
-        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(text);
-        uint32_t &recent = s_recent_slot[RecentIndex(bytes, length, tail)];
-        const void *hit = QKGfxCacheFetchAtPieces(s_cache, recent, bytes, length, tail, kKeyTailBytes);
-        uint8_t local[kStackKeyBytes];
-        key_length = length + kKeyTailBytes;
-        if (hit == nullptr) {
-            memcpy(local, bytes, length);
-            memcpy(local + length, tail, kKeyTailBytes);
-            uint32_t slot = 0;
-            if (QKGfxCacheFind(s_cache, local, key_length, slot)) {
-                recent = slot;
-                hit = &s_cache->slots[slot].value;
-            }
-        }
-        if (hit != nullptr) {
-            float width;
-            memcpy(&width, hit, 4);
-            return width;
-        }
-        float width = MeasureUncached(text, length, font, transform, ok);
-        // A failed measurement is not kept: the next call asks the platform again.
-        if (!ok)
-            return 0;
-        uint8_t *kept = nullptr;
-        if (QKMemoryAllocate(key_length, kept)) {
-            memcpy(kept, local, key_length);
-            QKGfxCacheStore(s_cache, kept, key_length, &width, 4);
-        }
-        return width;
-    }
-    // Long runs, no cache or no memory for the key: measured all the same.
     if (s_cache == nullptr || !QKGfxTextCreateMeasureKey(text, length, font, transform, key, key_length))
         return MeasureUncached(text, length, font, transform, ok);
     if (const void *hit = QKGfxCacheFetch(s_cache, key, key_length)) {
@@ -883,6 +873,30 @@ float QKGfxMeasureText(QKGfxContextRef, const char16_t *text, uint32_t length, c
     }
     QKGfxCacheStore(s_cache, key, key_length, &width, 4);
     return width;
+}
+} // namespace
+
+float QKGfxMeasureText(QKGfxContextRef, const char16_t *text, uint32_t length, const QKGfxFont &font,
+                       const QKGfxAffineTransform &transform) {
+    if (text == nullptr || length == 0)
+        return 0;
+    if (s_cache == nullptr || length + kKeyTailBytes > kStackKeyBytes)
+        return MeasureLong(text, length, font, transform);
+    // A run found again where it was last found is compared in place: no key is built.
+    uint8_t tail[kKeyTailBytes];
+    WriteMeasureKeyTail(tail, length, font, transform);
+    if (s_recent_cache != s_cache) {
+        memset(s_recent_slot, 0xFF, sizeof s_recent_slot);
+        s_recent_cache = s_cache;
+    }
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(text);
+    uint32_t &recent = s_recent_slot[RecentIndex(bytes, length, tail)];
+    if (const void *hit = QKGfxCacheFetchAtPieces(s_cache, recent, bytes, length, tail, kKeyTailBytes)) {
+        float width;
+        memcpy(&width, hit, 4);
+        return width;
+    }
+    return MeasureShortMissed(text, length, font, transform, tail, recent);
 }
 
 void QKGfxContextDrawText(QKGfxContextRef context, const char16_t *text, uint32_t length, float x, float y,

@@ -927,8 +927,12 @@ QKBlockFit QKBlock::fitWidth(float width) const {
             break;
     }
     int32_t index = candidate < 0 ? m_index : candidate;
-    while (index < end && QKUnicodeIsWhitespace(units.codePointAt(index)))
-        index += units.codePointAt(index) > 0xffff ? 2 : 1;
+    while (index < end) {
+        uint32_t code = units.codePointAt(index);
+        if (!(code < 0x80 ? white[code] : QKUnicodeIsWhitespace(code)))
+            break;
+        index += code > 0xffff ? 2 : 1;
+    }
     fit.break_index = std::min(index, end);
     if (fit.break_index > m_index && fit.break_index < end)
         fit.break_width = prefix.upTo(fit.break_index);
