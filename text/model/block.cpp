@@ -616,7 +616,7 @@ void QKBlock::resolveImage() {
 // Measuring and hit testing.
 
 // The transform text is measured under: the field's stack's device transform.
-static QKGfxAffineTransform MeasureTransform(const QKField *field) {
+QKGfxAffineTransform QKBlockMeasureTransform(const QKField *field) {
     QKStack *stack = field != nullptr ? const_cast<QKField *>(field)->getStack() : nullptr;
     return stack != nullptr ? stack->getDeviceTransform() : QKGfxAffineTransformMakeIdentity();
 }
@@ -648,7 +648,7 @@ float QKBlock::measureRange(int32_t start, int32_t count) const {
     count = MeasuredCount(text, start, count);
     if (count <= 0)
         return 0;
-    return m_font->measureTextRangeExact(text, uint32_t(start), uint32_t(count), MeasureTransform(getField()));
+    return m_font->measureTextRangeExact(text, uint32_t(start), uint32_t(count), QKBlockMeasureTransform(getField()));
 }
 
 float QKBlock::getWidth(QKDrawingContext *context) {
@@ -783,8 +783,9 @@ private:
 // space, so the segment measured last is usually the next one added to the sum: it is kept.
 class PrefixWidths {
 public:
-    PrefixWidths(const QKBlock &block, const BlockUnits &units)
-        : m_block(block), m_units(units), m_transform(MeasureTransform(block.getField())),
+    PrefixWidths(const QKBlock &block, const BlockUnits &units, const QKGfxAffineTransform *transform)
+        : m_block(block), m_units(units),
+          m_transform(transform != nullptr ? *transform : QKBlockMeasureTransform(block.getField())),
           m_base_end(block.getIndex()), m_scanned(block.getIndex()) {
         if (block.getFont() != nullptr)
             m_described = block.getFont()->describe();
@@ -855,7 +856,7 @@ private:
 };
 } // namespace
 
-QKBlockFit QKBlock::fitWidth(float width) const {
+QKBlockFit QKBlock::fitWidth(float width, const QKGfxAffineTransform *transform) const {
     QKBlockFit fit = {m_index, false, false, -1, -1};
     bool last = isLastBlock();
     if (m_length == 0) {
@@ -883,7 +884,7 @@ QKBlockFit QKBlock::fitWidth(float width) const {
         fit.anything_fitted = true;
     }
     BlockUnits units(text, m_index, end);
-    PrefixWidths prefix(*this, units);
+    PrefixWidths prefix(*this, units, transform);
     const bool *white = AsciiWhiteSpace();
     const char16_t *block_units = units.from(m_index);
     int32_t position = m_index;

@@ -628,10 +628,12 @@ void QKParagraph::layoutWrapped() {
     DeleteRing(m_segments);
     QKLine *line = new QKLine(this);
     line->setBlocks(m_blocks, false);
+    // The same for every line: asked of the stack once.
+    QKGfxAffineTransform transform = QKBlockMeasureTransform(m_owner);
     bool first = true;
     while (line != nullptr) {
         line->appendTo(m_lines);
-        QKLine *next_line = line->fit(true, float(first ? first_width : other_width));
+        QKLine *next_line = line->fit(true, float(first ? first_width : other_width), &transform);
         first = false;
         if (old_lines != nullptr) {
             QKLine *old_line = old_lines;
