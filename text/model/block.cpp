@@ -738,15 +738,24 @@ namespace {
 // there is one (a surrogate pair may straddle the block's end).
 class BlockUnits {
 public:
-    BlockUnits(QKStringRef text, int32_t start, int32_t end) : m_start(start) {
+    // From the paragraph's units when the context holds them (the text is the context's).
+    BlockUnits(QKStringRef text, int32_t start, int32_t end, const QKBlockFitContext *context) : m_start(start) {
+        if (context != nullptr && context->units != nullptr && context->text == text &&
+            context->length == QKStringGetLength(text) && start >= 0 && uint32_t(start) <= context->length) {
+            m_text_length = int32_t(context->length);
+            m_count = int32_t(std::min<int64_t>(int64_t(end) + 1, context->length) - start);
+            m_units = context->units + start;
+            return;
+        }
         uint32_t length = QKStringGetLength(text);
         m_text_length = int32_t(length);
         uint32_t count = uint32_t(std::min<int64_t>(int64_t(end) + 1, length) - start);
         if (count > sizeof m_local / sizeof m_local[0]) {
             m_heap.resize(count);
-            m_units = m_heap.data();
+            m_local_units = m_heap.data();
         }
-        m_count = int32_t(QKStringGetChars(text, uint32_t(start), count, m_units));
+        m_count = int32_t(QKStringGetChars(text, uint32_t(start), count, m_local_units));
+        m_units = m_local_units;
     }
     BlockUnits(const BlockUnits &) = delete;
     BlockUnits &operator=(const BlockUnits &) = delete;
@@ -772,7 +781,8 @@ private:
     int32_t m_count = 0;
     int32_t m_text_length = 0;
     char16_t m_local[256];
-    char16_t *m_units = m_local;
+    char16_t *m_local_units = m_local;
+    const char16_t *m_units = m_local;
     std::vector<char16_t> m_heap;
 };
 
@@ -856,7 +866,7 @@ private:
 };
 } // namespace
 
-QKBlockFit QKBlock::fitWidth(float width, const QKGfxAffineTransform *transform) const {
+QKBlockFit QKBlock::fitWidth(float width, const QKBlockFitContext *context) const {
     QKBlockFit fit = {m_index, false, false, -1, -1};
     bool last = isLastBlock();
     if (m_length == 0) {
@@ -883,8 +893,8 @@ QKBlockFit QKBlock::fitWidth(float width, const QKGfxAffineTransform *transform)
         candidate = m_index;
         fit.anything_fitted = true;
     }
-    BlockUnits units(text, m_index, end);
-    PrefixWidths prefix(*this, units, transform);
+    BlockUnits units(text, m_index, end, context);
+    PrefixWidths prefix(*this, units, context != nullptr ? &context->transform : nullptr);
     const bool *white = AsciiWhiteSpace();
     const char16_t *block_units = units.from(m_index);
     int32_t position = m_index;

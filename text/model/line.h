@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class QKBlock;
+struct QKBlockFitContext;
 class QKDrawingContext;
 class QKParagraph;
 class QKTabSegment;
@@ -42,8 +43,8 @@ public:
     void setBlocks(QKBlock *first, bool measure_now);
     // Places the segments at their tab stops (wrapping to width when asked) and lays them out;
     // answers the line that follows when the text was broken, else null.
-    // transform as QKBlock::fitWidth takes it.
-    QKLine *fit(bool wrap, float width, const QKGfxAffineTransform *transform = nullptr);
+    // context as QKBlock::fitWidth takes it.
+    QKLine *fit(bool wrap, float width, const QKBlockFitContext *context = nullptr);
     // Takes the segments first..last and their blocks; sizes reset, redraw width = old width.
     void setSegments(QKTabSegment *first, QKTabSegment *last);
     // (index of the first block, last block's end - that index).
@@ -132,7 +133,7 @@ public:
     float getWidth();
     void resetWidth() { m_width = 0; }
     // Breaks the segment to fit width; answers the next line when the text continues on one.
-    QKLine *fitBlocks(float width, const QKGfxAffineTransform *transform = nullptr);
+    QKLine *fitBlocks(float width, const QKBlockFitContext *context = nullptr);
     // Puts the blocks into display order and gives them x positions.
     void layoutBlocks();
     float getTextLeft();
