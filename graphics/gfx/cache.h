@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct QKGfxCacheSlot {
     uint32_t hash;
@@ -42,9 +43,54 @@ bool QKGfxCacheFind(QKGfxCacheRef cache, const void *key, uint32_t key_length, u
 // The value word of the slot when it holds an equal key, or null: the answer QKGfxCacheFetch
 // gives for that key, without hashing it. Any slot number is accepted.
 const void *QKGfxCacheFetchAt(QKGfxCacheRef cache, uint32_t slot, const void *key, uint32_t key_length);
+// QKGfxCacheFetchAt of the key made of head then tail, compared in place (no key built).
+inline const void *QKGfxCacheFetchAtPieces(QKGfxCacheRef cache, uint32_t slot, const void *head, uint32_t head_length,
+                                           const void *tail, uint32_t tail_length);
 // Empties one slot (nothing for an empty slot or one out of range).
 void QKGfxCacheRemove(QKGfxCacheRef cache, uint32_t slot);
 // Empties every slot: no entries, bytes used back to the table's own size.
 void QKGfxCacheFlush(QKGfxCacheRef cache);
 // The table's own size for a slot count (16 × slots + 24).
 uint64_t QKGfxCacheTableSize(uint32_t slot_count);
+
+// Equality of n bytes by words, the last word overlapping the one before.
+inline bool QKGfxCacheBytesEqual(const uint8_t *a, const uint8_t *b, uint32_t n) {
+    if (n >= 8) {
+        uint64_t x, y;
+        for (uint32_t i = 0; i + 8 < n; i += 8) {
+            memcpy(&x, a + i, 8);
+            memcpy(&y, b + i, 8);
+            if (x != y)
+                return false;
+        }
+        memcpy(&x, a + n - 8, 8);
+        memcpy(&y, b + n - 8, 8);
+        return x == y;
+    }
+    if (n >= 4) {
+        uint32_t x0, y0, x1, y1;
+        memcpy(&x0, a, 4);
+        memcpy(&y0, b, 4);
+        memcpy(&x1, a + n - 4, 4);
+        memcpy(&y1, b + n - 4, 4);
+        return x0 == y0 && x1 == y1;
+    }
+    for (uint32_t i = 0; i < n; i++)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+inline const void *QKGfxCacheFetchAtPieces(QKGfxCacheRef cache, uint32_t slot, const void *head, uint32_t head_length,
+                                           const void *tail, uint32_t tail_length) {
+    if (cache == nullptr || slot >= cache->slot_count)
+        return nullptr;
+    const QKGfxCacheSlot &s = cache->slots[slot];
+    if (s.key == nullptr || uint64_t(s.key_length) != uint64_t(head_length) + tail_length)
+        return nullptr;
+    const uint8_t *key = static_cast<const uint8_t *>(s.key);
+    if (!QKGfxCacheBytesEqual(key + head_length, static_cast<const uint8_t *>(tail), tail_length) ||
+        !QKGfxCacheBytesEqual(key, static_cast<const uint8_t *>(head), head_length))
+        return nullptr;
+    return &s.value;
+}

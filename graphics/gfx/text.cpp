@@ -743,11 +743,12 @@ void QKGfxTextCacheFlush() { QKGfxCacheFlush(s_cache); }
 QKGfxCacheRef QKGfxTextGetMeasureCache() { return s_cache; }
 
 namespace {
-// The measure-cache key into key_length = length + 18 bytes at key.
-void WriteMeasureKey(uint8_t *key, const char16_t *text, uint32_t length, const QKGfxFont &font,
-                     const QKGfxAffineTransform &transform) {
-    uint8_t *cursor = key;
-    Put(cursor, text, length);
+constexpr uint32_t kKeyTailBytes = 18;
+
+// The last bytes of a run's measure key, after its text: the length, the font's handle and
+// size word, the transform's scales.
+void WriteMeasureKeyTail(uint8_t *tail, uint32_t length, const QKGfxFont &font, const QKGfxAffineTransform &transform) {
+    uint8_t *cursor = tail;
     Put(cursor, &length, 4);
     uint32_t handle = uint32_t(reinterpret_cast<uintptr_t>(font.handle));
     Put(cursor, &handle, 4);
@@ -756,6 +757,13 @@ void WriteMeasureKey(uint8_t *key, const char16_t *text, uint32_t length, const 
     Put(cursor, &word, 2);
     Put(cursor, &transform.a, 4);
     Put(cursor, &transform.d, 4);
+}
+
+// The measure-cache key into key_length = length + 18 bytes at key.
+void WriteMeasureKey(uint8_t *key, const char16_t *text, uint32_t length, const QKGfxFont &font,
+                     const QKGfxAffineTransform &transform) {
+    memcpy(key, text, length);
+    WriteMeasureKeyTail(key + length, length, font, transform);
 }
 
 // Keys of runs up to this many bytes are looked up from the stack; a block is made only
@@ -776,33 +784,28 @@ uint64_t Word(const uint8_t *bytes) {
     return word;
 }
 
-// From the first eight units, the last four, the length and the font's words (keys are at
-// least 19 bytes, the last 18 the font's): independent products, not a chain. Keys that
-// differ only in the middle of a long run share an index, which costs a full look-up.
-uint32_t RecentIndex(const uint8_t *key, uint32_t key_length) {
-    uint32_t tail = key_length > 26 ? key_length - 26 : 0;
-    uint64_t h = (Word(key) * 0x9E3779B97F4A7C15ull) ^ (Word(key + 8) * 0xC2B2AE3D27D4EB4Full) ^
-                 (Word(key + tail) * 0x165667B19E3779F9ull) ^ (Word(key + key_length - 16) * 0xBF58476D1CE4E5B9ull) ^
-                 (Word(key + key_length - 8) * 0x94D049BB133111EBull) ^ key_length;
+// From the text's first sixteen bytes and last eight and the key's tail (which holds the
+// length): independent products, not a chain. Runs that differ only in the middle of a
+// long run share an index, which costs a full look-up.
+uint32_t RecentIndex(const uint8_t *text, uint32_t length, const uint8_t *tail) {
+    uint64_t first = 0, middle = 0, last = 0;
+    if (length >= 8) {
+        first = Word(text);
+        last = Word(text + length - 8);
+        if (length >= 16)
+            middle = Word(text + 8);
+    } else {
+        for (uint32_t i = 0; i < length; i++)
+            first |= uint64_t(text[i]) << (8 * i);
+    }
+    uint16_t end;
+    memcpy(&end, tail + 16, 2);
+    uint64_t h = (first * 0x9E3779B97F4A7C15ull) ^ (middle * 0xC2B2AE3D27D4EB4Full) ^
+                 (last * 0x165667B19E3779F9ull) ^ (Word(tail) * 0xBF58476D1CE4E5B9ull) ^
+                 (Word(tail + 8) * 0x94D049BB133111EBull) ^ end;
     h ^= h >> 29;
     h *= 0xD6E8FEB86659FD93ull;
     return uint32_t(h >> (64 - kRecentBits));
-}
-
-// The cached width of a short key, remembering its slot.
-const void *FetchShort(const uint8_t *key, uint32_t key_length) {
-    if (s_recent_cache != s_cache) {
-        memset(s_recent_slot, 0xFF, sizeof s_recent_slot);
-        s_recent_cache = s_cache;
-    }
-    uint32_t &recent = s_recent_slot[RecentIndex(key, key_length)];
-    if (const void *hit = QKGfxCacheFetchAt(s_cache, recent, key, key_length))
-        return hit;
-    uint32_t slot = 0;
-    if (!QKGfxCacheFind(s_cache, key, key_length, slot))
-        return nullptr;
-    recent = slot;
-    return &s_cache->slots[slot].value;
 }
 } // namespace
 
@@ -818,34 +821,42 @@ bool QKGfxTextCreateMeasureKey(const char16_t *text, uint32_t length, const QKGf
     return true;
 }
 
-float QKGfxMeasureText(QKGfxContextRef, const char16_t *text, uint32_t length, const QKGfxFont &font,
-                       const QKGfxAffineTransform &transform) {
-    if (text == nullptr || length == 0)
+namespace {
+// The short run's key was not where it was last found: the cache's own look-up, then the
+// platform, the width kept under a key made for the cache.
+[[gnu::noinline]] float MeasureShortMissed(const char16_t *text, uint32_t length, const QKGfxFont &font,
+                                           const QKGfxAffineTransform &transform, const uint8_t *tail,
+                                           uint32_t &x_recent) {
+    uint8_t local[kStackKeyBytes];
+    uint32_t key_length = length + kKeyTailBytes;
+    memcpy(local, text, length);
+    memcpy(local + length, tail, kKeyTailBytes);
+    uint32_t slot = 0;
+    if (QKGfxCacheFind(s_cache, local, key_length, slot)) {
+        x_recent = slot;
+        float width;
+        memcpy(&width, &s_cache->slots[slot].value, 4);
+        return width;
+    }
+    bool ok = false;
+    float width = MeasureUncached(text, length, font, transform, ok);
+    // A failed measurement is not kept: the next call asks the platform again.
+    if (!ok)
         return 0;
+    uint8_t *kept = nullptr;
+    if (QKMemoryAllocate(key_length, kept)) {
+        memcpy(kept, local, key_length);
+        QKGfxCacheStore(s_cache, kept, key_length, &width, 4);
+    }
+    return width;
+}
+
+// Long runs, no cache or no memory for the key: measured all the same.
+[[gnu::noinline]] float MeasureLong(const char16_t *text, uint32_t length, const QKGfxFont &font,
+                                    const QKGfxAffineTransform &transform) {
     bool ok = false;
     void *key = nullptr;
     uint32_t key_length = 0;
-    if (s_cache != nullptr && length + 18 <= kStackKeyBytes) {
-        uint8_t local[kStackKeyBytes];
-        key_length = length + 18;
-        WriteMeasureKey(local, text, length, font, transform);
-        if (const void *hit = FetchShort(local, key_length)) {
-            float width;
-            memcpy(&width, hit, 4);
-            return width;
-        }
-        float width = MeasureUncached(text, length, font, transform, ok);
-        // A failed measurement is not kept: the next call asks the platform again.
-        if (!ok)
-            return 0;
-        uint8_t *kept = nullptr;
-        if (QKMemoryAllocate(key_length, kept)) {
-            memcpy(kept, local, key_length);
-            QKGfxCacheStore(s_cache, kept, key_length, &width, 4);
-        }
-        return width;
-    }
-    // Long runs, no cache or no memory for the key: measured all the same.
     if (s_cache == nullptr || !QKGfxTextCreateMeasureKey(text, length, font, transform, key, key_length))
         return MeasureUncached(text, length, font, transform, ok);
     if (const void *hit = QKGfxCacheFetch(s_cache, key, key_length)) {
@@ -862,6 +873,30 @@ float QKGfxMeasureText(QKGfxContextRef, const char16_t *text, uint32_t length, c
     }
     QKGfxCacheStore(s_cache, key, key_length, &width, 4);
     return width;
+}
+} // namespace
+
+float QKGfxMeasureText(QKGfxContextRef, const char16_t *text, uint32_t length, const QKGfxFont &font,
+                       const QKGfxAffineTransform &transform) {
+    if (text == nullptr || length == 0)
+        return 0;
+    if (s_cache == nullptr || length + kKeyTailBytes > kStackKeyBytes)
+        return MeasureLong(text, length, font, transform);
+    // A run found again where it was last found is compared in place: no key is built.
+    uint8_t tail[kKeyTailBytes];
+    WriteMeasureKeyTail(tail, length, font, transform);
+    if (s_recent_cache != s_cache) {
+        memset(s_recent_slot, 0xFF, sizeof s_recent_slot);
+        s_recent_cache = s_cache;
+    }
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(text);
+    uint32_t &recent = s_recent_slot[RecentIndex(bytes, length, tail)];
+    if (const void *hit = QKGfxCacheFetchAtPieces(s_cache, recent, bytes, length, tail, kKeyTailBytes)) {
+        float width;
+        memcpy(&width, hit, 4);
+        return width;
+    }
+    return MeasureShortMissed(text, length, font, transform, tail, recent);
 }
 
 void QKGfxContextDrawText(QKGfxContextRef context, const char16_t *text, uint32_t length, float x, float y,

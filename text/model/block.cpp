@@ -616,7 +616,7 @@ void QKBlock::resolveImage() {
 // Measuring and hit testing.
 
 // The transform text is measured under: the field's stack's device transform.
-static QKGfxAffineTransform MeasureTransform(const QKField *field) {
+QKGfxAffineTransform QKBlockMeasureTransform(const QKField *field) {
     QKStack *stack = field != nullptr ? const_cast<QKField *>(field)->getStack() : nullptr;
     return stack != nullptr ? stack->getDeviceTransform() : QKGfxAffineTransformMakeIdentity();
 }
@@ -648,7 +648,7 @@ float QKBlock::measureRange(int32_t start, int32_t count) const {
     count = MeasuredCount(text, start, count);
     if (count <= 0)
         return 0;
-    return m_font->measureTextRangeExact(text, uint32_t(start), uint32_t(count), MeasureTransform(getField()));
+    return m_font->measureTextRangeExact(text, uint32_t(start), uint32_t(count), QKBlockMeasureTransform(getField()));
 }
 
 float QKBlock::getWidth(QKDrawingContext *context) {
@@ -738,15 +738,24 @@ namespace {
 // there is one (a surrogate pair may straddle the block's end).
 class BlockUnits {
 public:
-    BlockUnits(QKStringRef text, int32_t start, int32_t end) : m_start(start) {
+    // From the paragraph's units when the context holds them (the text is the context's).
+    BlockUnits(QKStringRef text, int32_t start, int32_t end, const QKBlockFitContext *context) : m_start(start) {
+        if (context != nullptr && context->units != nullptr && context->text == text &&
+            context->length == QKStringGetLength(text) && start >= 0 && uint32_t(start) <= context->length) {
+            m_text_length = int32_t(context->length);
+            m_count = int32_t(std::min<int64_t>(int64_t(end) + 1, context->length) - start);
+            m_units = context->units + start;
+            return;
+        }
         uint32_t length = QKStringGetLength(text);
         m_text_length = int32_t(length);
         uint32_t count = uint32_t(std::min<int64_t>(int64_t(end) + 1, length) - start);
         if (count > sizeof m_local / sizeof m_local[0]) {
             m_heap.resize(count);
-            m_units = m_heap.data();
+            m_local_units = m_heap.data();
         }
-        m_count = int32_t(QKStringGetChars(text, uint32_t(start), count, m_units));
+        m_count = int32_t(QKStringGetChars(text, uint32_t(start), count, m_local_units));
+        m_units = m_local_units;
     }
     BlockUnits(const BlockUnits &) = delete;
     BlockUnits &operator=(const BlockUnits &) = delete;
@@ -772,7 +781,8 @@ private:
     int32_t m_count = 0;
     int32_t m_text_length = 0;
     char16_t m_local[256];
-    char16_t *m_units = m_local;
+    char16_t *m_local_units = m_local;
+    const char16_t *m_units = m_local;
     std::vector<char16_t> m_heap;
 };
 
@@ -783,8 +793,9 @@ private:
 // space, so the segment measured last is usually the next one added to the sum: it is kept.
 class PrefixWidths {
 public:
-    PrefixWidths(const QKBlock &block, const BlockUnits &units)
-        : m_block(block), m_units(units), m_transform(MeasureTransform(block.getField())),
+    PrefixWidths(const QKBlock &block, const BlockUnits &units, const QKGfxAffineTransform *transform)
+        : m_block(block), m_units(units),
+          m_transform(transform != nullptr ? *transform : QKBlockMeasureTransform(block.getField())),
           m_base_end(block.getIndex()), m_scanned(block.getIndex()) {
         if (block.getFont() != nullptr)
             m_described = block.getFont()->describe();
@@ -855,7 +866,7 @@ private:
 };
 } // namespace
 
-QKBlockFit QKBlock::fitWidth(float width) const {
+QKBlockFit QKBlock::fitWidth(float width, const QKBlockFitContext *context) const {
     QKBlockFit fit = {m_index, false, false, -1, -1};
     bool last = isLastBlock();
     if (m_length == 0) {
@@ -882,8 +893,8 @@ QKBlockFit QKBlock::fitWidth(float width) const {
         candidate = m_index;
         fit.anything_fitted = true;
     }
-    BlockUnits units(text, m_index, end);
-    PrefixWidths prefix(*this, units);
+    BlockUnits units(text, m_index, end, context);
+    PrefixWidths prefix(*this, units, context != nullptr ? &context->transform : nullptr);
     const bool *white = AsciiWhiteSpace();
     const char16_t *block_units = units.from(m_index);
     int32_t position = m_index;
@@ -927,8 +938,12 @@ QKBlockFit QKBlock::fitWidth(float width) const {
             break;
     }
     int32_t index = candidate < 0 ? m_index : candidate;
-    while (index < end && QKUnicodeIsWhitespace(units.codePointAt(index)))
-        index += units.codePointAt(index) > 0xffff ? 2 : 1;
+    while (index < end) {
+        uint32_t code = units.codePointAt(index);
+        if (!(code < 0x80 ? white[code] : QKUnicodeIsWhitespace(code)))
+            break;
+        index += code > 0xffff ? 2 : 1;
+    }
     fit.break_index = std::min(index, end);
     if (fit.break_index > m_index && fit.break_index < end)
         fit.break_width = prefix.upTo(fit.break_index);

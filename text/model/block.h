@@ -12,6 +12,7 @@
 #include "text/model/layout_records.h"
 
 #include "foundation/foundation.h"
+#include "graphics/gfx/geometry.h"
 #include "objects/list_node.h"
 #include "platform/services/file_handle.h"
 #include "util/color.h"
@@ -100,6 +101,18 @@ struct QKBlockFit {
 
 // Whether a line may break between two code points (next after previous).
 bool QKTextCanBreakBetween(uint32_t next, uint32_t previous);
+
+// The transform text is measured under: the field's stack's device transform.
+QKGfxAffineTransform QKBlockMeasureTransform(const QKField *field);
+
+// What fitting each line of a paragraph shares, read once by the paragraph's layout: the
+// measure transform and the code units of its text (units holds length units of text).
+struct QKBlockFitContext {
+    QKGfxAffineTransform transform;
+    QKStringRef text = nullptr;
+    const char16_t *units = nullptr;
+    uint32_t length = 0;
+};
 
 class QKBlock : public QKListNode {
 public:
@@ -197,7 +210,8 @@ public:
     uint16_t getDescent() const;
     float xOfIndex(int32_t index) const;
     int32_t indexAtX(float x, bool leading, bool last_of_line, bool skip_zero_width_forward) const;
-    QKBlockFit fitWidth(float width) const;
+    // context: what the paragraph's layout read once for all its lines, or null.
+    QKBlockFit fitWidth(float width, const QKBlockFitContext *context = nullptr) const;
     // Just after the first vertical tab, or -1.
     int32_t findHardBreak() const;
     QKBlock *stepBack(int32_t &x_index);

@@ -190,7 +190,7 @@ void QKLine::setSegments(QKTabSegment *first, QKTabSegment *last) {
     m_descent = 0;
 }
 
-QKLine *QKLine::fit(bool wrap, float width) {
+QKLine *QKLine::fit(bool wrap, float width, const QKBlockFitContext *context) {
     QKParagraph *paragraph = m_paragraph;
     bool rtl = paragraph->getEffectiveDirection() == 1;
     bool grid = ParagraphIsGrid(paragraph);
@@ -203,7 +203,7 @@ QKLine *QKLine::fit(bool wrap, float width) {
         uint8_t alignment = SegmentAlignment(paragraph, n, rtl);
         segment->setAlignment(alignment);
         if (wrap) {
-            next_line = segment->fitBlocks(std::max(width - float(start), 0.0f));
+            next_line = segment->fitBlocks(std::max(width - float(start), 0.0f), context);
             // The whole segment went on to the next line.
             if (next_line != nullptr && next_line->getFirstSegment() == segment)
                 break;
@@ -411,7 +411,7 @@ float QKTabSegment::getWidth() {
     return m_width;
 }
 
-QKLine *QKTabSegment::fitBlocks(float width) {
+QKLine *QKTabSegment::fitBlocks(float width, const QKBlockFitContext *context) {
     QKParagraph *paragraph = m_line->getParagraph();
     QKStringRef text = paragraph->getText();
     // 1. The break candidate.
@@ -423,7 +423,7 @@ QKLine *QKTabSegment::fitBlocks(float width) {
     float candidate_width = -1;
     for (QKBlock *block = m_first_block;; block = NextBlock(block)) {
         block->dropCachedWidth();
-        QKBlockFit fit = block->fitWidth(std::max(width - used, 0.0f));
+        QKBlockFit fit = block->fitWidth(std::max(width - used, 0.0f), context);
         int32_t break_index = fit.break_index;
         bool any = fit.anything_fitted, whole = fit.whole_fitted;
         bool stop = false;

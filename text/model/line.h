@@ -9,11 +9,13 @@
 
 #include "text/model/layout_records.h"
 
+#include "graphics/gfx/geometry.h"
 #include "objects/list_node.h"
 
 #include <cstdint>
 
 class QKBlock;
+struct QKBlockFitContext;
 class QKDrawingContext;
 class QKParagraph;
 class QKTabSegment;
@@ -41,7 +43,8 @@ public:
     void setBlocks(QKBlock *first, bool measure_now);
     // Places the segments at their tab stops (wrapping to width when asked) and lays them out;
     // answers the line that follows when the text was broken, else null.
-    QKLine *fit(bool wrap, float width);
+    // context as QKBlock::fitWidth takes it.
+    QKLine *fit(bool wrap, float width, const QKBlockFitContext *context = nullptr);
     // Takes the segments first..last and their blocks; sizes reset, redraw width = old width.
     void setSegments(QKTabSegment *first, QKTabSegment *last);
     // (index of the first block, last block's end - that index).
@@ -130,7 +133,7 @@ public:
     float getWidth();
     void resetWidth() { m_width = 0; }
     // Breaks the segment to fit width; answers the next line when the text continues on one.
-    QKLine *fitBlocks(float width);
+    QKLine *fitBlocks(float width, const QKBlockFitContext *context = nullptr);
     // Puts the blocks into display order and gives them x positions.
     void layoutBlocks();
     float getTextLeft();

@@ -628,10 +628,24 @@ void QKParagraph::layoutWrapped() {
     DeleteRing(m_segments);
     QKLine *line = new QKLine(this);
     line->setBlocks(m_blocks, false);
+    // The same for every line: the transform asked of the stack once, the units copied once.
+    QKBlockFitContext context;
+    context.transform = QKBlockMeasureTransform(m_owner);
+    char16_t local[256];
+    std::vector<char16_t> heap;
+    uint32_t length = QKStringGetLength(m_text);
+    char16_t *units = local;
+    if (length > sizeof local / sizeof local[0]) {
+        heap.resize(length);
+        units = heap.data();
+    }
+    context.text = m_text;
+    context.units = units;
+    context.length = QKStringGetChars(m_text, 0, length, units);
     bool first = true;
     while (line != nullptr) {
         line->appendTo(m_lines);
-        QKLine *next_line = line->fit(true, float(first ? first_width : other_width));
+        QKLine *next_line = line->fit(true, float(first ? first_width : other_width), &context);
         first = false;
         if (old_lines != nullptr) {
             QKLine *old_line = old_lines;

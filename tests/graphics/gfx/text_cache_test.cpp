@@ -167,6 +167,48 @@ TEST(GfxCache, FindAndFetchAtASlot) {
     QKGfxCacheDestroy(cache);
 }
 
+// A key given in two pieces is the whole key: every split of keys of 1 to 40 bytes, and a
+// key differing in any one byte or in length is not found.
+TEST(GfxCache, FetchAtPiecesIsTheWholeKeyAtEverySplit) {
+    QKGfxCacheRef cache = nullptr;
+    ASSERT_TRUE(QKGfxCacheCreate(101, 100, 100000, cache));
+    std::vector<std::string> keys;
+    uint32_t state = 7;
+    for (uint32_t length = 1; length <= 40; length++) {
+        std::string key(length, '\0');
+        for (char &c : key) {
+            state = state * 1103515245u + 12345u;
+            c = char(state >> 16);
+        }
+        key[0] = char(length); // distinct keys
+        keys.push_back(key);
+        Store(cache, key, 1000 + length);
+    }
+    for (const std::string &key : keys) {
+        uint32_t slot = 0, n = uint32_t(key.size());
+        ASSERT_TRUE(QKGfxCacheFind(cache, key.data(), n, slot));
+        const void *whole = QKGfxCacheFetchAt(cache, slot, key.data(), n);
+        ASSERT_NE(whole, nullptr);
+        for (uint32_t head = 0; head <= n; head++) {
+            EXPECT_EQ(QKGfxCacheFetchAtPieces(cache, slot, key.data(), head, key.data() + head, n - head), whole)
+                << n << " split at " << head;
+            for (uint32_t i = 0; i < n; i++) {
+                std::string other = key;
+                other[i] = char(other[i] ^ 0x40);
+                EXPECT_EQ(QKGfxCacheFetchAtPieces(cache, slot, other.data(), head, other.data() + head, n - head),
+                          nullptr)
+                    << n << " split at " << head << ", byte " << i << " changed";
+            }
+        }
+        std::string longer = key + "x";
+        EXPECT_EQ(QKGfxCacheFetchAtPieces(cache, slot, longer.data(), n, longer.data() + n, 1), nullptr);
+        EXPECT_EQ(QKGfxCacheFetchAtPieces(cache, slot, key.data(), n - 1, key.data(), 0), nullptr);
+        EXPECT_EQ(QKGfxCacheFetchAtPieces(cache, 101, key.data(), n, key.data(), 0), nullptr);
+        EXPECT_EQ(QKGfxCacheFetchAtPieces(nullptr, slot, key.data(), n, key.data(), 0), nullptr);
+    }
+    QKGfxCacheDestroy(cache);
+}
+
 TEST(GfxCache, FullTableOverwritesTheHomeSlot) {
     QKGfxCacheRef cache = nullptr;
     ASSERT_TRUE(QKGfxCacheCreate(3, 100, 10000, cache));
