@@ -60,14 +60,17 @@ bool QKArrayCreateMutable(QKArrayRef &r_array) { return QKArrayCreateRecord(kQKA
 // ---------------------------------------------------------------------------------------
 // The table.
 
-bool QKArrayLookupSlot(QKArrayRef array, bool case_sensitive, QKNameRef key, int32_t &r_slot) {
+// The linear probe from the hash's home slot: an empty slot ends it, deleted marks are passed
+// over (the first one remembered), and a live slot ends it when matches says so. Both look-ups
+// walk it, so that a key found by its name and by its text is in the same slot.
+template <typename Matches>
+static inline bool QKArrayProbe(QKArrayRef array, uint32_t hash, Matches matches, int32_t &r_slot) {
     uint32_t c = QKArrayGetCapacity(array);
     if (c == 0 || array->slots == nullptr) {
         r_slot = -1;
         return false;
     }
     int32_t deleted = -1;
-    uint32_t hash = key->hash;
     uint32_t i = QKArrayHomeSlot(hash, QKArrayGetCapacityIndex(array));
     for (uint32_t n = 0; n < c; n++) {
         const QKArraySlot &slot = array->slots[i];
@@ -78,7 +81,7 @@ bool QKArrayLookupSlot(QKArrayRef array, bool case_sensitive, QKNameRef key, int
         if (slot.value == kQKArrayDeleted) {
             if (deleted < 0)
                 deleted = static_cast<int32_t>(i);
-        } else if (slot.key == key || (!case_sensitive && slot.hash == hash && slot.key->key == key->key)) {
+        } else if (matches(slot)) {
             r_slot = static_cast<int32_t>(i);
             return true;
         }
@@ -86,6 +89,16 @@ bool QKArrayLookupSlot(QKArrayRef array, bool case_sensitive, QKNameRef key, int
     }
     r_slot = deleted;
     return false;
+}
+
+bool QKArrayLookupSlot(QKArrayRef array, bool case_sensitive, QKNameRef key, int32_t &r_slot) {
+    uint32_t hash = key->hash;
+    return QKArrayProbe(
+        array, hash,
+        [&](const QKArraySlot &slot) {
+            return slot.key == key || (!case_sensitive && slot.hash == hash && slot.key->key == key->key);
+        },
+        r_slot);
 }
 
 // Whether a live slot's key is this text: the very text, or when caseless any text of its
@@ -106,34 +119,16 @@ static inline bool QKArrayKeyIsText(QKNameRef key, bool case_sensitive, const ch
 
 bool QKArrayLookupSlotWithNativeChars(QKArrayRef array, bool case_sensitive, const char *chars, uint32_t count,
                                       uint32_t hash, int32_t &r_slot) {
-    uint32_t c = QKArrayGetCapacity(array);
-    if (c == 0 || array->slots == nullptr) {
-        r_slot = -1;
-        return false;
-    }
-    int32_t deleted = -1;
-    uint32_t i = QKArrayHomeSlot(hash, QKArrayGetCapacityIndex(array));
-    for (uint32_t n = 0; n < c; n++) {
-        const QKArraySlot &slot = array->slots[i];
-        if (slot.value == nullptr) {
-            r_slot = static_cast<int32_t>(i);
-            return false;
-        }
-        if (slot.value == kQKArrayDeleted) {
-            if (deleted < 0)
-                deleted = static_cast<int32_t>(i);
-        } else if (slot.hash == hash) {
+    return QKArrayProbe(
+        array, hash,
+        [&](const QKArraySlot &slot) {
+            if (slot.hash != hash)
+                return false;
             // Nearly always the key: its value is loaded while its text is compared.
             __builtin_prefetch(slot.value);
-            if (QKArrayKeyIsText(slot.key, case_sensitive, chars, count)) {
-                r_slot = static_cast<int32_t>(i);
-                return true;
-            }
-        }
-        i = (i + 1 == c) ? 0 : i + 1;
-    }
-    r_slot = deleted;
-    return false;
+            return QKArrayKeyIsText(slot.key, case_sensitive, chars, count);
+        },
+        r_slot);
 }
 
 bool QKArrayRehash(int32_t additional, QKArrayRef array) {
