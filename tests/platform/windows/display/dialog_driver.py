@@ -108,3 +108,29 @@ class DialogDriver:
     def click(self, x, y):
         """A click of the primary button at a screen point."""
         self._xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+
+def run_program_with_driver(emulator, program, work, environment, drive):
+    """Starts the program under the emulator in the background and has drive(driver) answer its
+    dialogs. Answers the program's exit code; 3 when the driver failed (the screen is kept in
+    work/failure.png), 4 when the program did not quit within a minute of the last answer."""
+    out = open(os.path.join(work, "stdout.txt"), "wb")
+    err = open(os.path.join(work, "stderr.txt"), "wb")
+    engine = subprocess.Popen(["bash", os.path.abspath(emulator), program], stdout=out, stderr=err,
+                              env=environment, cwd=work)
+    driver = DialogDriver(environment)
+    try:
+        drive(driver)
+    except DialogDriverError as error:
+        print("driver: %s" % error)
+        # What the screen showed, for the failure's reader.
+        subprocess.run(["import", "-window", "root", os.path.join(work, "failure.png")], env=environment,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        engine.kill()
+        return 3
+    try:
+        return engine.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        print("the engine did not quit")
+        engine.kill()
+        return 4

@@ -18,7 +18,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dialog_driver import DialogDriver, DialogDriverError  # noqa: E402
+from dialog_driver import run_program_with_driver  # noqa: E402
 
 # Each step: the title the driver waits for, the script's command, what the driver does
 # (typed texts and keys, in order; ("then", TITLE, KEYS) answers a second window such as the
@@ -96,26 +96,7 @@ def inside(args):
     """On the Xvfb server: the engine in the background, the driver answering its dialogs."""
     environment = dict(os.environ, QK_WINE_PREFIX=os.path.abspath(args.prefix))
     environment.pop("QK_WINE_GRAPHICS", None)
-    out = open(os.path.join(args.work, "stdout.txt"), "wb")
-    err = open(os.path.join(args.work, "stderr.txt"), "wb")
-    engine = subprocess.Popen(["bash", os.path.abspath(args.emulator), args.installer], stdout=out, stderr=err,
-                              env=environment, cwd=args.work)
-    driver = DialogDriver(environment)
-    try:
-        drive(driver)
-    except DialogDriverError as error:
-        print("driver: %s" % error)
-        # What the screen showed, for the failure's reader.
-        subprocess.run(["import", "-window", "root", os.path.join(args.work, "failure.png")], env=environment,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        engine.kill()
-        return 3
-    try:
-        return engine.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        print("the engine did not quit")
-        engine.kill()
-        return 4
+    return run_program_with_driver(args.emulator, args.installer, args.work, environment, drive)
 
 
 def main():

@@ -21,7 +21,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dialog_driver import DialogDriver, DialogDriverError  # noqa: E402
+from dialog_driver import run_program_with_driver  # noqa: E402
 
 PRINTER = "QK Test Printer"
 # The result is kept before the properties are read.
@@ -95,25 +95,7 @@ def inside(args):
         sys.stdout.write(added.stdout.decode("utf-8", "replace"))
         print("the test printer was not added to the prefix")
         return 5
-    out = open(os.path.join(args.work, "stdout.txt"), "wb")
-    err = open(os.path.join(args.work, "stderr.txt"), "wb")
-    engine = subprocess.Popen(["bash", os.path.abspath(args.emulator), args.installer], stdout=out, stderr=err,
-                              env=environment, cwd=args.work)
-    driver = DialogDriver(environment)
-    try:
-        drive(driver)
-    except DialogDriverError as error:
-        print("driver: %s" % error)
-        subprocess.run(["import", "-window", "root", os.path.join(args.work, "failure.png")], env=environment,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        engine.kill()
-        return 3
-    try:
-        return engine.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        print("the engine did not quit")
-        engine.kill()
-        return 4
+    return run_program_with_driver(args.emulator, args.installer, args.work, environment, drive)
 
 
 def main():
